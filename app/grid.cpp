@@ -1,0 +1,73 @@
+#include "app/grid.h"
+
+#include "app/prompt.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+namespace grid {
+
+DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
+{
+    auto *m = new DataSetModel(dataSet, view);
+    m->setEditable(editable);
+    view->setModel(m);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(true);
+    view->verticalHeader()->setVisible(true); // the row indicator
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setHighlightSections(false);
+
+    // Grid -> dataset: moving in the grid moves the dataset (posting an edit).
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [view, dataSet](const QModelIndex &current) {
+                         if (current.isValid() && current.row() != dataSet->currentRow())
+                             prompt::guard(view, [&] { dataSet->setCurrentRow(current.row()); });
+                     });
+    // Dataset -> grid.
+    auto follow = [view, m](int row) {
+        if (row < 0 || row >= m->rowCount())
+            return;
+        const QModelIndex current = view->selectionModel()->currentIndex();
+        if (current.isValid() && current.row() == row)
+            return;
+        const int column = current.isValid() ? current.column() : 0;
+        view->selectionModel()->setCurrentIndex(m->index(row, column),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    QObject::connect(dataSet, &DataSet::currentRowChanged, view, follow);
+    QObject::connect(m, &QAbstractItemModel::modelReset, view, [dataSet, follow] { follow(dataSet->currentRow()); });
+    QObject::connect(m, &DataSetModel::editRefused, view,
+                     [view](const QString &message) { prompt::showError(view, message); });
+    follow(dataSet->currentRow());
+    return m;
+}
+
+DataSetModel *model(QTableView *view)
+{
+    return qobject_cast<DataSetModel *>(view->model());
+}
+
+void setColumnWidth(QTableView *view, int column, int width)
+{
+    if (width <= 0) {
+        view->setColumnHidden(column, true);
+        return;
+    }
+    view->setColumnHidden(column, false);
+    view->setColumnWidth(column, width);
+}
+
+void centreAll(QTableView *view)
+{
+    if (DataSetModel *m = model(view))
+        m->setAllAlignment(Qt::AlignCenter);
+}
+
+} // namespace grid

@@ -1,0 +1,72 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QString>
+
+enum class Engine { None, Sqlite, Postgres };
+
+// What a connection string from id.ini says, parsed in one place.
+// Forms (blanks around the whole string are ignored):
+//   sqlite:FILE                        FILE relative to the program folder unless absolute
+//   postgresql://USER:PASSWORD@HOST:PORT/DBNAME?KEY=VALUE&...
+//   postgresql:host=H port=P dbname=D user=U password=W [other libpq keys]
+struct ConnectionSpec
+{
+    Engine engine = Engine::None;
+    QString database; // SQLite file, or PostgreSQL database name
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QStringList options; // further libpq keys as key=value
+    bool createSqliteFile = false; // only the set-up tool creates a new file
+
+    // Parses the text; on failure returns a spec with engine None and sets
+    // *error to a message that never contains the password.
+    static ConnectionSpec parse(const QString &text, const QString &programFolder, QString *error);
+    // A description for messages and logs, without the password.
+    QString describe() const;
+};
+
+// The one database connection of the client (and of the set-up tool).
+class Connection
+{
+public:
+    explicit Connection(QString name);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Closes, then opens with the given connection string. Throws DbError.
+    void open(const QString &connectionString);
+    void openSpec(const ConnectionSpec &spec);
+    void close();
+    bool isOpen() const;
+    Engine engine() const { return m_engine; }
+    QString name() const { return m_name; }
+    QSqlDatabase database() const;
+
+    // Runs a statement that returns no rows. Throws DbError.
+    void exec(const QString &sql);
+
+    void begin();
+    void commit();
+    void rollback();
+
+private:
+    QString m_name;
+    Engine m_engine = Engine::None;
+};
+
+// Groups statements: commits when told, rolls back when left without commit.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    void commit();
+
+private:
+    Connection &m_connection;
+    bool m_done = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+#include "data/connection.h"
+#include "data/dataset.h"
+
+#include <QObject>
+#include <QString>
+
+// The data module: the one connection every statement runs on, the shared
+// owner query and the operation-log writer. Created first, lives until the end.
+class Tkvddm : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Tkvddm(QObject *parent = nullptr);
+    ~Tkvddm() override;
+
+    Connection con1;
+    DataSet *qry1; // the owner being charged
+
+    // Appends operator + ",进行了" + text + "的操作!" with the current date-time.
+    void logjilu(const QString &text, const QString &operatorName);
+
+    // (Re)opens con1 with the connection string of id.ini. Throws DbError.
+    void connect();
+};
+
+extern Tkvddm *kvddm;
+
+// Values that windows hand to each other, kept for the whole run.
+struct SharedState
+{
+    QString selectedOwnerId;   // front desk -> charge voucher
+    QString currentVoucherId;  // charge voucher -> fee line dialog
+    QString currentOperator;   // set at login
+    int refundOwnerId = 0;     // front desk -> deposit refund
+    QString localVersion;      // id.ini, read by the main window
+    QString databaseVersion;   // system.version, read by the login dialog
+    QString chargePermission;  // users.开票 of the logged-in account, trimmed
+};
+
+extern SharedState shared;
+
+// The content of an operation-log entry.
+QString logContent(const QString &text, const QString &operatorName);

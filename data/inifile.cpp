@@ -1,0 +1,83 @@
+#include "data/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace inifile {
+
+QString pathFor(const QString &programFile)
+{
+    const QString native = QDir::toNativeSeparators(programFile);
+    const QChar sep = QDir::separator();
+    const qsizetype last = native.lastIndexOf(sep);
+    QString folder;
+    if (last < 0) {
+        folder = QString();
+    } else if (last == 0 || native.at(last - 1) == sep || native.at(last - 1) == QLatin1Char(':')) {
+        folder = native.left(last + 1); // a root keeps its separator
+    } else {
+        folder = native.left(last);
+    }
+    if (!folder.isEmpty() && !folder.endsWith(sep))
+        folder += sep;
+    return folder + QStringLiteral("id.ini");
+}
+
+namespace {
+QString folderOverride;
+}
+
+void setFolderOverride(const QString &folder)
+{
+    folderOverride = folder;
+}
+
+QString path()
+{
+    if (!folderOverride.isEmpty())
+        return pathFor(QDir(folderOverride).filePath(QStringLiteral("program")));
+    return pathFor(QCoreApplication::applicationFilePath());
+}
+
+QString read(const QString &file, const QString &section, const QString &key)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    bool inSection = false;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            inSection = trimmed.mid(1, trimmed.size() - 2).trimmed() == section;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.left(eq).trimmed() != key)
+            continue;
+        return line.mid(eq + 1).left(MaxValueLength);
+    }
+    return QString();
+}
+
+QString connectionString()
+{
+    return read(path(), QStringLiteral("服务器地址"), QStringLiteral("地址"));
+}
+
+QString localVersion()
+{
+    return read(path(), QStringLiteral("服务器地址"), QStringLiteral("版本"));
+}
+
+} // namespace inifile

@@ -1,0 +1,44 @@
+#pragma once
+#include "data/connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The ten tables as the client uses them: the one description from which the
+// tables are created on each engine and by which the dataset layer converts
+// values written as text.
+namespace schema {
+
+enum class Kind { Integer, Text, Decimal, DateTime };
+
+struct Column
+{
+    QString name;
+    Kind kind;
+};
+
+struct Table
+{
+    QString name;
+    QList<Column> columns;
+    QString key; // column assigned by the database, empty when none
+};
+
+const QList<Table> &tables();
+const Table *findTable(const QString &name); // Latin letters without regard to case
+
+// Kind of a column of a table; without a table, the kind that every table
+// naming such a column agrees on (for joined results).
+std::optional<Kind> columnKind(const QString &table, const QString &column);
+std::optional<Kind> columnKindAnywhere(const QString &column);
+
+// The statements that create the tables, their indexes and, on PostgreSQL,
+// the operators the client's statements need.
+QStringList createStatements(Engine engine);
+
+// True when the database already has the table yonghu.
+bool hasTables(Connection &connection);
+
+} // namespace schema

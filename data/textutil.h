@@ -1,0 +1,40 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+// Text and number helpers shared by every window: each rule lives here once.
+namespace textutil {
+
+// Removes leading and trailing characters whose code is 32 or below.
+// Everything else stays, the ideographic space (U+3000) included.
+QString trim(const QString &text);
+
+// The value wrapped in single quotes, inner single quotes doubled.
+QString quote(const QString &value);
+
+// The quoted like-pattern "%" + text + "%"; the operator's own % and _ stay wildcards.
+QString likePattern(const QString &text);
+
+// "yyyy-MM-dd 00:00:00" and "yyyy-MM-dd 23:59:59" of a day (not quoted).
+QString dayStart(const QDate &day);
+QString dayEnd(const QDate &day);
+
+// The general number text: at most 15 significant digits, no thousands
+// separator, no trailing zeros (12.5, 100, 0).
+QString general(double value);
+
+// Rounds to two decimals, halves away from zero, deciding on the number as the
+// operator sees it (its 15-significant-digit text), so 37.875 -> 37.88.
+// Never touches the floating-point environment.
+double round2(double value);
+
+// The patterns "0.00" and "#.00": two decimals, halves away from zero;
+// "#.00" writes no digit before the point when the integer part is 0.
+QString fixed2(double value);      // "0.00"
+QString fixed2NoLead(double value); // "#.00"
+
+// Strict number parsing for texts typed by the operator: optional sign,
+// digits with at most one point, optional exponent, blanks around allowed.
+bool parseNumber(const QString &text, double *out);
+
+} // namespace textutil

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the client need (Debian, as root).
+set -euo pipefail
+packages=(build-essential cmake pkg-config
+          qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
+          qt6-svg-dev libsodium-dev fonts-wqy-microhei
+          postgresql poppler-utils xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

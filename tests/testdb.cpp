@@ -1,0 +1,141 @@
+#include "testdb.h"
+
+#include "data/dberror.h"
+#include "data/dbsetup.h"
+#include "data/inifile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace testdb {
+namespace {
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+int counter = 0;
+
+QString pgPort()
+{
+    QFile f(QDir(qEnvironmentVariable("VELMORA_PG_DIR")).filePath(QStringLiteral("port")));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("The PostgreSQL test server is not running (no port file in VELMORA_PG_DIR)");
+    return QString::fromLatin1(f.readAll()).trimmed();
+}
+
+QString pgConnection(const QString &database)
+{
+    return QStringLiteral("postgresql:host=127.0.0.1 port=%1 dbname=%2 user=postgres").arg(pgPort(), database);
+}
+
+} // namespace
+
+Engine engine()
+{
+    return qEnvironmentVariable("VELMORA_TEST_ENGINE") == QLatin1String("pg") ? Engine::Postgres : Engine::Sqlite;
+}
+
+QString engineName()
+{
+    return engine() == Engine::Postgres ? QStringLiteral("pg") : QStringLiteral("sqlite");
+}
+
+QString emptyDatabase()
+{
+    ++counter;
+    if (engine() == Engine::Sqlite) {
+        const QString file = tempDir().filePath(QStringLiteral("test%1.db").arg(counter));
+        QFile::remove(file);
+        ConnectionSpec spec;
+        QString error;
+        spec = ConnectionSpec::parse(QStringLiteral("sqlite:") + file, QString(), &error);
+        spec.createSqliteFile = true;
+        Connection create(QStringLiteral("testdb-create"));
+        create.openSpec(spec);
+        create.close();
+        return QStringLiteral("sqlite:") + file;
+    }
+    const QString name = QStringLiteral("t_%1_%2_%3")
+                             .arg(QCoreApplication::applicationName().toLower().remove(QLatin1Char('-')))
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(counter);
+    {
+        Connection admin(QStringLiteral("testdb-admin"));
+        admin.open(pgConnection(QStringLiteral("postgres")));
+        admin.exec(QStringLiteral("drop database if exists ") + name);
+        admin.exec(QStringLiteral("create database ") + name);
+    }
+    return pgConnection(name);
+}
+
+QString preparedDatabase(const QString &adminPassword)
+{
+    const QString cs = emptyDatabase();
+    Connection c(QStringLiteral("testdb-setup"));
+    c.open(cs);
+    dbsetup::Options options;
+    options.adminPassword = adminPassword;
+    dbsetup::setUp(c, options);
+    return cs;
+}
+
+void writeIniText(const QByteArray &content)
+{
+    const QString folder = tempDir().filePath(QStringLiteral("program"));
+    QDir().mkpath(folder);
+    inifile::setFolderOverride(folder);
+    QFile f(QDir(folder).filePath(QStringLiteral("id.ini")));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the test id.ini");
+    f.write(content);
+}
+
+void writeIni(const QString &connectionString, const QString &version)
+{
+    writeIniText((QStringLiteral("[服务器地址]\n地址=") + connectionString + QStringLiteral("\n版本=") + version +
+                  QStringLiteral("\n"))
+                     .toUtf8());
+}
+
+Session::Session(const QString &adminPassword)
+{
+    connectionString = preparedDatabase(adminPassword);
+    writeIni(connectionString);
+    dataModule = std::make_unique<Tkvddm>();
+    dataModule->connect();
+}
+
+Session::~Session()
+{
+    dataModule.reset();
+}
+
+QStringList column(const QString &sql)
+{
+    QSqlQuery q(kvddm->con1.database());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text());
+    QStringList values;
+    while (q.next())
+        values << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+    return values;
+}
+
+QString scalar(const QString &sql)
+{
+    return column(sql).value(0);
+}
+
+void exec(const QString &sql)
+{
+    kvddm->con1.exec(sql);
+}
+
+} // namespace testdb

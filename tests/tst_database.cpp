@@ -1,0 +1,322 @@
+// The schema and the dataset layer on both engines: every statement shape the
+// windows use, appending with the id read back, editing, deleting, NULLs,
+// column names without regard to case, conversion refusals, date-times.
+#include "testdb.h"
+
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "data/inifile.h"
+#include "data/schema.h"
+#include "data/dbsetup.h"
+
+#include <QTest>
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testdb::Session> session;
+
+    qint64 addOwner(const QString &name, const QString &room, const QString &area)
+    {
+        DataSet owners(kvddm->con1);
+        owners.open("select * from yonghu");
+        owners.append();
+        owners.setText("姓名", name);
+        owners.setText("房号", room);
+        owners.setText("面积", area);
+        owners.post();
+        return owners.asInteger("id");
+    }
+    qint64 addVoucher(qint64 owner, const QString &when, const QString &method)
+    {
+        DataSet v(kvddm->con1);
+        v.open("select * from dlyndx");
+        v.append();
+        v.setText("用户id", QString::number(owner));
+        v.post();
+        const qint64 id = v.asInteger("id");
+        v.edit();
+        v.setText("状态", "1");
+        v.setText("收费日期", when);
+        v.setText("收费金额", "100");
+        v.setText("收费方式", method);
+        v.setText("收费人员", "tester");
+        v.post();
+        return id;
+    }
+    void addLine(qint64 voucher, const QString &fee, const QString &amount)
+    {
+        DataSet b(kvddm->con1);
+        b.openForAppend("bill");
+        b.append();
+        b.setText("单号", QString::number(voucher));
+        b.setText("费用", fee);
+        b.setText("金额", amount);
+        b.setText("单价", "1");
+        b.post();
+    }
+
+private slots:
+    void init() { session = std::make_unique<testdb::Session>(); }
+    void cleanup() { session.reset(); }
+
+    void fixedRowsAndColumnOrder()
+    {
+        DataSet q(kvddm->con1);
+        q.open("select * from dlyndx");
+        QCOMPARE(q.fieldNames().mid(0, 2), QStringList({"id", "用户id"}));
+        q.open("select * from bill");
+        QCOMPARE(q.fieldNames().mid(0, 2), QStringList({"id", "单号"}));
+        q.open("select * from yonghu");
+        QCOMPARE(q.fieldNames().first(), QString("id"));
+        QCOMPARE(testdb::column("select 票种 from piao").size(), 11);
+        QCOMPARE(testdb::column("select name from shoufeitype"), QStringList({"现金", "银行卡", "二维码"}));
+        q.open("select * from system");
+        QVERIFY(!q.asText("version").isEmpty());
+        QCOMPARE(testdb::column("select 开票 from users where 用户名='系统管理员'"), QStringList({"是"}));
+    }
+
+    void appendReadsAssignedIdAtOnce()
+    {
+        const qint64 a = addOwner("张三", "1-101", "75.75");
+        const qint64 b = addOwner("李四", "1-102", "80");
+        QVERIFY(a > 0);
+        QVERIFY(b > a);
+        DataSet v(kvddm->con1);
+        v.open("select * from dlyndx");
+        v.append();
+        v.setText("用户id", QString::number(a));
+        v.post();
+        QVERIFY(v.asInteger("id") > 0);
+        QCOMPARE(v.asText("id"), QString::number(v.asInteger("id")));
+        // Every other column stays NULL: empty text, zero number.
+        QCOMPARE(v.asText("状态"), QString());
+        QCOMPARE(v.asFloat("收费金额"), 0.0);
+        QVERIFY(!v.asDateTime("收费日期").isValid());
+        QCOMPARE(testdb::scalar("select 用户id from dlyndx where id=" + v.asText("id")), QString::number(a));
+    }
+
+    void caseOfColumnNames()
+    {
+        const qint64 owner = addOwner("王五", "2-201", "90");
+        const qint64 voucher = addVoucher(owner, "2025-09-12 10:00:00", "现金");
+        DataSet q(kvddm->con1);
+        q.open("select * from dlyndx where 用户ID='" + QString::number(owner) + "'");
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.asText("用户ID"), QString::number(owner));
+        QCOMPARE(q.asText("用户id"), QString::number(owner));
+        QCOMPARE(q.asInteger("ID"), voucher);
+    }
+
+    // The statement shapes the windows send, with their expected results.
+    void statementShapes()
+    {
+        const qint64 o1 = addOwner("张三", "1-101", "75.75");
+        const qint64 o2 = addOwner("O'Neil", "1-102", "80");
+        const qint64 v1 = addVoucher(o1, "2025-09-12 23:59:59", "现金");
+        const qint64 v2 = addVoucher(o2, "2025-09-13 00:00:00", "银行卡");
+        addLine(v1, "物业费(住宅)", "113.63");
+        addLine(v1, "押金(住宅)", "2000");
+        addLine(v2, "水费(住宅)", "35");
+        const QString q1 = QString::number(v1);
+        struct Shape { QString sql; QStringList firstColumn; };
+        const QList<Shape> shapes = {
+            {"select * from dlyndx where id='" + q1 + "'", {q1}},
+            {"select sum(金额) as jine from bill where 单号='" + q1 + "'", {"2113.63"}},
+            {"select sum(金额) as 金额 from bill where 单号='999999'", {"<null>"}},
+            {"select 费用 from bill where 单号 like '%" + q1 + "%' and 费用 like '%押金%'", {"押金(住宅)"}},
+            {"select 用户名 from users where 用户名='系统管理员'", {"系统管理员"}},
+            {"select bill.id as id from dlyndx as ind join bill as bill  on ind.id=bill.单号 join yonghu on "
+             "ind.用户id=yonghu.id where 收费日期>='2025-09-12 00:00:00' and 收费日期<='2025-09-12 23:59:59' "
+             "and (bill.id<0 or 费用='物业费(住宅)' or 费用='押金(住宅)') order by bill.id",
+             testdb::column("select id from bill where 单号=" + q1 + " order by id")},
+            {"select yh.id as yhid from yonghu as yh join dlyndx as ndx on yh.id=ndx.用户ID join bill as bill on "
+             "ndx.id=bill.单号 where 是否退费 is NULL and yh.id='" + QString::number(o2) + "'",
+             {QString::number(o2)}},
+            {"select 姓名 from yonghu where 姓名 like '%''%'", {"O'Neil"}},
+            {"select 房号 from yonghu where 房号 like '%1_10%' order by 房号", {"1-101", "1-102"}},
+            {"select 编号,用户名,密码 from users", {testdb::scalar("select 编号 from users")}},
+        };
+        for (const Shape &shape : shapes) {
+            QStringList got;
+            try {
+                got = testdb::column(shape.sql);
+            } catch (const DbError &e) {
+                QFAIL(qPrintable(shape.sql + " -> " + e.message()));
+            }
+            QCOMPARE(got, shape.firstColumn);
+        }
+        // Update and delete without a result; line before voucher and voucher before line.
+        testdb::exec("update bill set 是否退费='是' where id = '" + testdb::scalar("select min(id) from bill") + "'");
+        QCOMPARE(testdb::column("select 费用 from bill where 单号=" + q1 + " and 是否退费 is NULL"), QStringList({"押金(住宅)"}));
+        testdb::exec("delete from dlyndx where id='" + q1 + "'");
+        testdb::exec("delete from bill where 单号='" + q1 + "'");
+        testdb::exec("delete from bill where 单号='" + QString::number(v2) + "'");
+        testdb::exec("delete from dlyndx where id='" + QString::number(v2) + "'");
+        QCOMPARE(testdb::scalar("select count(*) from bill"), QString("0"));
+    }
+
+    void dayBoundsCompareChronologically()
+    {
+        const qint64 o = addOwner("甲", "3-301", "50");
+        addVoucher(o, "2025-09-12 23:59:59", "现金");
+        addVoucher(o, "2025-09-13 00:00:00", "现金");
+        addVoucher(o, "2025-09-12 00:00:00", "现金");
+        addVoucher(o, "2025-09-11 23:59:59", "现金");
+        DataSet q(kvddm->con1);
+        q.open("select * from dlyndx where 收费日期>='2025-09-12 00:00:00' and 收费日期<='2025-09-12 23:59:59'");
+        QCOMPARE(q.recordCount(), 2);
+        QStringList texts;
+        for (q.first(); !q.eof(); q.next())
+            texts << q.asText("收费日期");
+        texts.sort();
+        QCOMPARE(texts, QStringList({"2025-09-12", "2025-09-12 23:59:59"}));
+    }
+
+    // The client runs in Asia/Shanghai, the test server in America/New_York:
+    // a date-time comes back as the same wall-clock time.
+    void wallClockSurvivesTimeZones()
+    {
+        QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
+        DataSet log(kvddm->con1);
+        log.openForAppend("log");
+        log.append();
+        log.setText("content", "x");
+        log.setDateTime("datetime", QDateTime(QDate(2026, 3, 8), QTime(2, 30, 15)));
+        log.post();
+        QCOMPARE(log.asDateTime("datetime"), QDateTime(QDate(2026, 3, 8), QTime(2, 30, 15)));
+        log.open("select * from log");
+        QCOMPARE(log.asText("datetime"), QString("2026-03-08 02:30:15"));
+        QCOMPARE(testdb::scalar("select count(*) from log where datetime>='2026-03-08 02:30:15' and datetime<='2026-03-08 02:30:15'"),
+                 QString("1"));
+    }
+
+    void numbersRefusedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two points") << "金额" << "1.2.3";
+        QTest::newRow("letters") << "金额" << "abc";
+        QTest::newRow("unit price") << "单价" << "1..5";
+        QTest::newRow("voucher key") << "单号" << "12a";
+        QTest::newRow("date") << "截止日期" << "2025-13-45";
+    }
+    void numbersRefusedBeforeWriting()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        DataSet b(kvddm->con1);
+        b.openForAppend("bill");
+        b.append();
+        b.setText("费用", "水费(住宅)");
+        try {
+            b.setText(column, text);
+            QFAIL("the text was accepted");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(text), qPrintable(e.message()));
+        }
+        b.cancel();
+        QCOMPARE(testdb::scalar("select count(*) from bill"), QString("0"));
+    }
+
+    void amountsKeepTheirDecimals()
+    {
+        const qint64 o = addOwner("乙", "3-302", "75.75");
+        DataSet owner(kvddm->con1);
+        owner.open("select * from yonghu where id='" + QString::number(o) + "'");
+        QCOMPARE(owner.asText("面积"), QString("75.75"));
+        QCOMPARE(owner.asFloat("面积"), 75.75);
+        addLine(1, "水费(住宅)", "0.1");
+        addLine(1, "水费(住宅)", "0.2");
+        addLine(1, "水费(住宅)", " 12.50 ");
+        DataSet sum(kvddm->con1);
+        sum.open("select sum(金额) as jine from bill where 单号='1'");
+        QCOMPARE(sum.asText("jine"), QString("12.8"));
+    }
+
+    void editAndDeleteCurrentRow()
+    {
+        const qint64 o = addOwner("丙", "4-401", "60");
+        DataSet owner(kvddm->con1);
+        owner.open("select * from yonghu where id='" + QString::number(o) + "'");
+        owner.edit();
+        owner.setDate("截止日期", QDate(2027, 2, 28));
+        owner.post();
+        QCOMPARE(owner.asText("截止日期"), QString("2027-02-28"));
+        owner.open(owner.sql());
+        QCOMPARE(owner.asDateTime("截止日期"), QDateTime(QDate(2027, 2, 28), QTime(0, 0)));
+
+        addLine(5, "水费(住宅)", "1");
+        addLine(5, "电费(住宅)", "2");
+        DataSet lines(kvddm->con1);
+        lines.open("select * from bill where 单号='5'");
+        QCOMPARE(lines.recordCount(), 2);
+        lines.next();
+        lines.deleteCurrent();
+        QCOMPARE(lines.recordCount(), 1);
+        QCOMPARE(testdb::column("select 费用 from bill where 单号=5"), QStringList({"水费(住宅)"}));
+
+        // A row deleted by another front desk cannot be saved silently.
+        owner.edit();
+        owner.setText("姓名", "丁");
+        testdb::exec("delete from yonghu where id=" + QString::number(o));
+        QVERIFY_THROWS_EXCEPTION(DbError, owner.post());
+    }
+
+    void emptyResultAndErrors()
+    {
+        DataSet q(kvddm->con1);
+        QVERIFY(q.isEmpty());
+        q.open("select * from yonghu where 房号 like '%none%'");
+        QVERIFY(q.isEmpty());
+        QCOMPARE(q.recordCount(), 0);
+        QCOMPARE(q.asText("姓名"), QString());
+        QVERIFY_THROWS_EXCEPTION(DbError, q.deleteCurrent());
+        try {
+            q.open("select * from no_such_table");
+            QFAIL("a bad statement ran");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains("no_such_table"));
+        }
+    }
+
+    void logWriterAndConnectFromIni()
+    {
+        kvddm->logjilu("登陆操作", "张,三");
+        QCOMPARE(testdb::column("select content from log"), QStringList({"张,三,进行了登陆操作的操作!"}));
+        // Blanks around the connection string are not part of it.
+        testdb::writeIni("   " + session->connectionString + "  ");
+        kvddm->connect();
+        QVERIFY(kvddm->con1.isOpen());
+        testdb::writeIniText("[其他]\nx=1\n");
+        try {
+            kvddm->connect();
+            QFAIL("connected without a connection string");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains("地址"));
+        }
+        QVERIFY(!kvddm->con1.isOpen());
+    }
+
+    void setUpRefusesExistingTables()
+    {
+        Connection c("again");
+        c.open(session->connectionString);
+        QVERIFY(schema::hasTables(c));
+        try {
+            dbsetup::setUp(c, dbsetup::Options());
+            QFAIL("set-up ran over existing tables");
+        } catch (const DbError &e) {
+            QVERIFY(e.message().contains("--replace"));
+        }
+        dbsetup::Options replace;
+        replace.replace = true;
+        replace.demo = true;
+        dbsetup::setUp(c, replace);
+        QVERIFY(testdb::scalar("select count(*) from yonghu").toInt() > 10);
+        QVERIFY(testdb::scalar("select count(*) from dlyndx where 状态='1'").toInt() > 10);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
