@@ -1,0 +1,50 @@
+#pragma once
+#include "charge/voucher.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// The charge voucher of one owner: its lines, their total, the charge.
+class TForm10 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm10(QWidget *parent = nullptr);
+
+    QLabel *lbl411;   // owner's name
+    QLabel *lbl4112;  // owner's area
+    QLabel *lbl4111;  // voucher total
+    QTableView *dbgrd1;
+    QComboBox *cbb1;  // payment method
+    QLineEdit *edt1;  // amount charged
+    QPushButton *btn1;  // 增加费用
+    QPushButton *btn12; // 删除费用
+    QPushButton *btn11; // 收费并打印
+    QPushButton *btn2;  // 关闭
+
+    Voucher &voucher() { return m_voucher; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void cbbitems();
+    void mingxi();
+    void btn1Click();
+    void btn12Click();
+    void btn11Click();
+    void cbb1Change();
+    void FormCloseQuery();
+
+    Voucher m_voucher;
+    bool m_shown = false;
+    bool m_closeChecked = false;
+};

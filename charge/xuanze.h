@@ -1,0 +1,41 @@
+#pragma once
+#include <QDialog>
+
+class DataSet;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// One fee line for the open charge voucher: the item, its months and due
+// date, unit price and amount as proposed by the pricing rules.
+class TForm14 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TForm14(QWidget *parent = nullptr);
+
+    QComboBox *cbb1;      // fee item
+    QLabel *lbl111;       // 收费时长:
+    QComboBox *cbb2;      // months
+    QLabel *lbl1111;      // 截止日期:
+    QDateEdit *dtp1;      // due date
+    QLineEdit *edtdanjia; // unit price
+    QLineEdit *edt1;      // amount
+    QPushButton *btn11;   // 确定
+    QPushButton *btn12;   // 取消
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void cbb1Change();
+    void btn11Click();
+    void showMonths(bool visible);
+
+    DataSet *m_appender = nullptr; // the line appender
+    bool m_shown = false;
+};

@@ -1,0 +1,271 @@
+// The voucher life cycle on both engines: creation with the id read back,
+// lines and their rounded total, deletion of a line and discard with the
+// owner's paid-until date put back, charging, refused values that write
+// nothing, and two front desks charging at once on two connections.
+#include "testdb.h"
+#include "chargesupport.h"
+
+#include "charge/voucher.h"
+#include "data/dberror.h"
+
+#include <QTest>
+
+using chargesupport::addOwner;
+using chargesupport::paidUntil;
+
+class TestVoucher : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testdb::Session> session;
+
+    static FeeLine line(const QString &voucherId, const QString &fee, const QString &amount,
+                        std::optional<QDate> due = std::nullopt, const QString &unitPrice = "1.5")
+    {
+        return {voucherId, fee, amount, unitPrice, due};
+    }
+
+private slots:
+    void init() { session = std::make_unique<testdb::Session>(); }
+    void cleanup() { session.reset(); }
+
+    void createsOneEmptyVoucherWithItsOwnId()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(owner);
+        QCOMPARE(ownerRow.asText("姓名"), QString("张三"));
+        v.create();
+        QVERIFY(!v.id().isEmpty());
+        QCOMPARE(testdb::column("select id from dlyndx"), QStringList({v.id()}));
+        QCOMPARE(testdb::scalar("select 用户id from dlyndx where id=" + v.id()), owner);
+        QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
+        QVERIFY(!v.isCharged());
+        QCOMPARE(v.refresh(), 0.0); // no lines: the missing sum reads as 0
+        QCOMPARE(v.lines().recordCount(), 0);
+    }
+
+    void totalIsRoundedSum_data()
+    {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<double>("total");
+        QTest::newRow("half cent up") << QStringList({"37.875"}) << 37.88;
+        QTest::newRow("from several lines") << QStringList({"100", "13.625"}) << 113.63;
+        QTest::newRow("0.625") << QStringList({"0.5", "0.125"}) << 0.63;
+        QTest::newRow("0.125") << QStringList({"0.125"}) << 0.13;
+        QTest::newRow("tenths add up") << QStringList({"0.1", "0.2"}) << 0.3;
+    }
+    void totalIsRoundedSum()
+    {
+        QFETCH(QStringList, amounts);
+        QFETCH(double, total);
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(addOwner("李四", "1-102", "80"));
+        v.create();
+        DataSet appender(kvddm->con1);
+        appender.openForAppend("bill");
+        for (const QString &amount : amounts)
+            appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", amount));
+        QCOMPARE(v.refresh(), total);
+        QCOMPARE(v.lines().recordCount(), amounts.size());
+    }
+
+    // The paid-until date follows the voucher's property fees and goes back
+    // when they go: line by line, and all at once on discard.
+    void paidUntilFollowsPropertyFees()
+    {
+        const QString owner = addOwner("王五", "2-201", "90", "2026-06-30");
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(owner);
+        v.create();
+        DataSet appender(kvddm->con1);
+        appender.openForAppend("bill");
+        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1620", QDate(2027, 12, 1)));
+        appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", "35"));
+        appendLine(appender, ownerRow, line(v.id(), "物业费(商业)", "100", QDate(2027, 6, 1)));
+        QCOMPARE(paidUntil(owner), QString("2027-06-01")); // the last line written wins
+        QCOMPARE(testdb::column("select 截止日期 from bill where 费用='水费(住宅)'"), QStringList({"<null>"}));
+
+        v.refresh();
+        auto deleteLine = [&](const QString &fee) {
+            for (v.lines().first(); !v.lines().eof(); v.lines().next())
+                if (v.lines().asText("费用") == fee)
+                    break;
+            v.deleteCurrentLine();
+            v.refresh();
+        };
+        deleteLine("水费(住宅)"); // not a property fee: the date stays
+        QCOMPARE(paidUntil(owner), QString("2027-06-01"));
+        deleteLine("物业费(商业)"); // the latest remaining property fee
+        QCOMPARE(paidUntil(owner), QString("2027-12-01"));
+        QCOMPARE(ownerRow.asText("截止日期"), QString("2027-12-01")); // the shared owner row shows it too
+        deleteLine("物业费(住宅)"); // none left: the date before the voucher
+        QCOMPARE(paidUntil(owner), QString("2026-06-30"));
+        QCOMPARE(chargesupport::lines(), 0);
+
+        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1620", QDate(2028, 1, 1)));
+        QVERIFY(v.discardIfOpen());
+        QCOMPARE(paidUntil(owner), QString("2026-06-30"));
+        QCOMPARE(chargesupport::vouchers(), 0);
+        QCOMPARE(chargesupport::lines(), 0);
+    }
+
+    void discardPutsBackAnEmptyDate()
+    {
+        const QString owner = addOwner("赵六", "2-202", "60");
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(owner);
+        v.create();
+        DataSet appender(kvddm->con1);
+        appender.openForAppend("bill");
+        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1080", QDate(2027, 5, 5)));
+        QVERIFY(v.discardIfOpen());
+        QCOMPARE(paidUntil(owner), QString());
+    }
+
+    // Another voucher's lines and the other owners are never touched.
+    void discardTakesOnlyItsOwnRows()
+    {
+        DataSet ownerA(kvddm->con1), ownerB(kvddm->con1);
+        Voucher a(kvddm->con1, ownerA), b(kvddm->con1, ownerB);
+        a.loadOwner(addOwner("甲", "3-301", "50"));
+        b.loadOwner(addOwner("乙", "3-302", "50"));
+        a.create();
+        b.create();
+        DataSet appender(kvddm->con1);
+        appender.openForAppend("bill");
+        appendLine(appender, ownerA, line(a.id(), "水费(住宅)", "10"));
+        appendLine(appender, ownerB, line(b.id(), "水费(住宅)", "20"));
+        QVERIFY(a.discardIfOpen());
+        QCOMPARE(testdb::column("select id from dlyndx"), QStringList({b.id()}));
+        QCOMPARE(testdb::column("select 金额 from bill where 单号=" + b.id()).size(), 1);
+        QCOMPARE(chargesupport::lines(), 1);
+    }
+
+    // When the discard fails half-way nothing of it stays: the voucher, its
+    // lines and the owner's date are as before.
+    void discardIsAllOrNothing()
+    {
+        const QString owner = addOwner("丙", "4-401", "60", "2026-01-31");
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(owner);
+        v.create();
+        DataSet appender(kvddm->con1);
+        appender.openForAppend("bill");
+        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1080", QDate(2027, 5, 5)));
+        // The owner row disappears under the window: restoring its date fails.
+        testdb::exec("delete from yonghu where id=" + owner);
+        QVERIFY_THROWS_EXCEPTION(DbError, v.discardIfOpen());
+        QCOMPARE(chargesupport::vouchers(), 1);
+        QCOMPARE(chargesupport::lines(), 1);
+    }
+
+    void chargeWritesTheValuesAsTyped()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(owner);
+        v.create();
+        const QDateTime when(QDate(2026, 3, 8), QTime(2, 30, 15));
+        v.charge(" 现金 ", " 120.5 ", "收费员", when);
+        QVERIFY(v.isCharged());
+        DataSet row(kvddm->con1);
+        row.open("select * from dlyndx where id=" + v.id());
+        QCOMPARE(row.asText("状态"), QString("1"));
+        QCOMPARE(row.asDateTime("收费日期"), when);
+        QCOMPARE(row.asFloat("收费金额"), 120.5);
+        QCOMPARE(row.asText("收费方式"), QString(" 现金 "));
+        QCOMPARE(row.asText("收费人员"), QString("收费员"));
+        QVERIFY(!v.discardIfOpen()); // a charged voucher stays
+        QCOMPARE(chargesupport::vouchers(), 1);
+    }
+
+    // A text that is not a number is refused before anything is written.
+    void notANumberWritesNothing_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("unitPrice");
+        QTest::newRow("amount with two points") << "1.2.3" << "1.5";
+        QTest::newRow("amount only a point") << "." << "1.5";
+        QTest::newRow("unit price with two points") << "100" << "1..5";
+    }
+    void notANumberWritesNothing()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, unitPrice);
+        const QString owner = addOwner("钱七", "5-501", "70", "2026-02-28");
+        DataSet ownerRow(kvddm->con1);
+        Voucher v(kvddm->con1, ownerRow);
+        v.loadOwner(owner);
+        v.create();
+        DataSet appender(kvddm->con1);
+        appender.openForAppend("bill");
+        QVERIFY_THROWS_EXCEPTION(DbError, appendLine(appender, ownerRow,
+                                                     line(v.id(), "物业费(住宅)", amount, QDate(2027, 2, 28), unitPrice)));
+        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(paidUntil(owner), QString("2026-02-28"));
+        QCOMPARE(ownerRow.asText("截止日期"), QString("2026-02-28"));
+        // The appender is left clean: the next good line is the only one written.
+        appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", "35"));
+        QCOMPARE(chargesupport::lines(), 1);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, v.charge("现金", amount == "100" ? "1..2" : amount, "收费员",
+                                                   QDateTime::currentDateTime()));
+        QVERIFY(!v.isCharged());
+        QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + v.id()), QString("<null>"));
+        // Still open, so closing the window discards it.
+        QVERIFY(v.discardIfOpen());
+        QCOMPARE(chargesupport::vouchers(), 0);
+    }
+
+    // Two front desks on one database, each with its own connection, charging
+    // in step: each gets its own voucher and lines.
+    void twoFrontDesksAtOnce()
+    {
+        const QString ownerA = addOwner("前台甲的业主", "6-601", "100");
+        const QString ownerB = addOwner("前台乙的业主", "6-602", "50");
+        Connection second("second-front-desk");
+        second.open(session->connectionString);
+        DataSet rowA(kvddm->con1), rowB(second);
+        Voucher a(kvddm->con1, rowA), b(second, rowB);
+        a.loadOwner(ownerA);
+        b.loadOwner(ownerB);
+        a.create();
+        b.create();
+        QVERIFY(a.id() != b.id());
+        DataSet appendA(kvddm->con1), appendB(second);
+        appendA.openForAppend("bill");
+        appendB.openForAppend("bill");
+        appendLine(appendA, rowA, line(a.id(), "物业费(住宅)", "1800", QDate(2027, 1, 1)));
+        appendLine(appendB, rowB, line(b.id(), "物业费(住宅)", "900", QDate(2027, 2, 2)));
+        appendLine(appendA, rowA, line(a.id(), "水费(住宅)", "10"));
+        appendLine(appendB, rowB, line(b.id(), "水费(住宅)", "20"));
+        QCOMPARE(a.refresh(), 1810.0);
+        QCOMPARE(b.refresh(), 920.0);
+        const QDateTime now(QDate(2026, 4, 1), QTime(10, 0));
+        a.charge("现金", "1810", "甲", now);
+        b.charge("银行卡", "920", "乙", now);
+        QVERIFY(!a.discardIfOpen());
+        QVERIFY(!b.discardIfOpen());
+
+        QCOMPARE(testdb::scalar("select 用户id from dlyndx where id=" + a.id()), ownerA);
+        QCOMPARE(testdb::scalar("select 用户id from dlyndx where id=" + b.id()), ownerB);
+        QCOMPARE(testdb::scalar("select 收费人员 from dlyndx where id=" + a.id()), QString("甲"));
+        QCOMPARE(testdb::scalar("select 收费人员 from dlyndx where id=" + b.id()), QString("乙"));
+        QCOMPARE(testdb::column("select 费用 from bill where 单号=" + a.id() + " order by id"),
+                 QStringList({"物业费(住宅)", "水费(住宅)"}));
+        QCOMPARE(testdb::column("select 费用 from bill where 单号=" + b.id() + " order by id"),
+                 QStringList({"物业费(住宅)", "水费(住宅)"}));
+        QCOMPARE(paidUntil(ownerA), QString("2027-01-01"));
+        QCOMPARE(paidUntil(ownerB), QString("2027-02-02"));
+        QCOMPARE(chargesupport::lines(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoucher)
+#include "tst_voucher.moc"
