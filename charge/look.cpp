@@ -1,5 +1,7 @@
 #include "charge/look.h"
 
+#include <QApplication>
+#include <QTableView>
 #include <QWidget>
 
 namespace look {
@@ -15,6 +17,21 @@ QFont pixels(const QFont &base, int pixelSize, bool bold)
 void setPixels(QWidget *widget, int pixelSize, bool bold)
 {
     widget->setFont(pixels(widget->font(), pixelSize, bold));
+}
+
+QFont small()
+{
+    return pixels(QApplication::font(), 14);
+}
+
+void fitColumns(QTableView *view, int first)
+{
+    for (int c = first; c < view->model()->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        view->resizeColumnToContents(c);
+        view->setColumnWidth(c, view->columnWidth(c) + 16);
+    }
 }
 
 } // namespace look

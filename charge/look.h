@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 
+class QTableView;
 class QWidget;
 
 // Type sizes of the fee-collection windows: fonts given in pixels, so the
@@ -8,4 +9,9 @@ class QWidget;
 namespace look {
 QFont pixels(const QFont &base, int pixelSize, bool bold = false);
 void setPixels(QWidget *widget, int pixelSize, bool bold = false);
+// The application's small default font, held fast so that a child given it
+// keeps it inside a window with large type.
+QFont small();
+// Columns from `first` on as wide as their text, with a little air.
+void fitColumns(QTableView *view, int first = 0);
 } // namespace look

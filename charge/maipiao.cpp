@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -24,7 +26,9 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(1024, 700);
+    // Maximised; the size of the screen as well, for desktops that ignore the state.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
     setWindowState(Qt::WindowMaximized);
 
     qry1 = new DataSet(kvddm->con1, this);
@@ -63,8 +67,8 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     // The owners found.
     dbgrd1 = new QTableView(this);
     dbgrd1->setObjectName(QStringLiteral("dbgrd1"));
-    const QFont titleFont = dbgrd1->font();
-    dbgrd1->setFont(look::pixels(titleFont, 27));
+    const QFont titleFont = look::small();
+    look::setPixels(dbgrd1, 27);
     grid::bind(dbgrd1, qry1);
     dbgrd1->horizontalHeader()->setFont(titleFont);
     dbgrd1->verticalHeader()->setFont(titleFont);
@@ -122,6 +126,7 @@ void TForm4::inibiaoge()
 {
     grid::setColumnWidth(dbgrd1, 0, 0);
     grid::setColumnWidth(dbgrd1, 1, 250);
+    look::fitColumns(dbgrd1, 2); // the other columns as wide as their text
 }
 
 void TForm4::juzhong()

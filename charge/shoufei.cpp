@@ -43,7 +43,7 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent), m_voucher(kvddm->con1, *kvd
     setWindowTitle(QStringLiteral("物业收费"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    const QFont smallFont = font();
+    const QFont smallFont = look::small();
     setFont(look::pixels(smallFont, 25));
 
     // Owner panel.
@@ -171,7 +171,7 @@ void TForm10::mingxi()
     lbl4111->setText(textutil::general(total));
     edt1->setText(textutil::general(total));
     if (!m_voucher.lines().isEmpty())
-        dbgrd1->resizeColumnsToContents();
+        look::fitColumns(dbgrd1);
 }
 
 void TForm10::btn1Click()

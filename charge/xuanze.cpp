@@ -101,6 +101,7 @@ TForm14::TForm14(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(30, 26, 30, 22);
     layout->setSpacing(24);
     layout->addLayout(rows);
+    layout->addStretch(1); // hidden rows leave room below, the others stay put
     layout->addLayout(buttons);
 
     setTabOrder(cbb1, cbb2);

@@ -1,0 +1,542 @@
+// Fee collection through its windows on both engines: the front desk search,
+// the charge voucher from opening to charge or discard, and the fee line
+// dialog's pricing, key filter and checks.
+#include "testdb.h"
+#include "chargesupport.h"
+#include "uiscript.h"
+
+#include "charge/maipiao.h"
+#include "charge/shoufei.h"
+#include "charge/xuanze.h"
+#include "data/clock.h"
+#include "data/data.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using chargesupport::addOwner;
+using chargesupport::paidUntil;
+
+namespace {
+
+QStringList gridColumn(QTableView *view, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        texts << view->model()->index(r, column).data().toString();
+    return texts;
+}
+
+void doubleClickRow(QTableView *view, int row)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void search(TForm4 &desk, const QString &text)
+{
+    desk.edt1->setText(text);
+    QTest::keyClick(desk.edt1, Qt::Key_Return);
+}
+
+// Picks a fee item and a month count as the operator does, by typing into the boxes.
+void chooseFee(TForm14 *dialog, const QString &item, const QString &months = QString())
+{
+    dialog->cbb1->setCurrentText(item);
+    if (!months.isEmpty())
+        dialog->cbb2->setCurrentText(months);
+}
+
+} // namespace
+
+class TestFeeCollection : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testdb::Session> session;
+    std::unique_ptr<UiScript> ui;
+
+    // A charge voucher window for the owner, driven by `driver` while it is open.
+    void openVoucher(const QString &ownerId, UiScript::Driver driver)
+    {
+        ui->onWindow("TForm10", std::move(driver));
+        shared.selectedOwnerId = ownerId;
+        modal::open<TForm10>(nullptr);
+    }
+    // Adds one line through the fee line dialog of an open voucher window.
+    void addFee(TForm10 *voucher, UiScript::Driver driver)
+    {
+        ui->onWindow("TForm14", std::move(driver));
+        voucher->btn1->click();
+    }
+
+private slots:
+    void init()
+    {
+        session = std::make_unique<testdb::Session>();
+        ui = std::make_unique<UiScript>();
+        shared.currentOperator = "收费员";
+        appclock::pin(QDateTime(QDate(2027, 3, 1), QTime(9, 15, 30)));
+    }
+    void cleanup()
+    {
+        appclock::pin(QDateTime());
+        ui.reset();
+        session.reset();
+    }
+
+    // From the room number to a charged voucher in the database.
+    void fullCharge()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        addOwner("李四", "2-101", "80");
+        TForm4 desk;
+        QCOMPARE(testdb::column("select content from log"), QStringList({"收费员,进行了进入了物业收费的界面!的操作!"}));
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        search(desk, " 1-1 ");
+        QCOMPARE(gridColumn(desk.dbgrd1, 3), QStringList({"1-101"}));
+
+        QString voucherId;
+        ui->onWindow("TForm10", [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            QCOMPARE(w->windowTitle(), QString("物业收费"));
+            QCOMPARE(w->lbl411->text(), QString("张三"));
+            QCOMPARE(w->lbl4112->text(), QString("75.75"));
+            QCOMPARE(w->lbl4111->text(), QString("0"));
+            QCOMPARE(w->edt1->text(), QString("0"));
+            QCOMPARE(w->cbb1->currentText(), QString("请选择收费方式"));
+            QStringList methods;
+            for (int i = 0; i < w->cbb1->count(); ++i)
+                methods << w->cbb1->itemText(i);
+            QCOMPARE(methods, QStringList({"现金", "银行卡", "二维码"}));
+            voucherId = w->voucher().id();
+            QCOMPARE(testdb::column("select id from dlyndx"), QStringList({voucherId}));
+
+            addFee(w, [&](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                QCOMPARE(shared.currentVoucherId, voucherId);
+                chooseFee(dialog, "物业费(住宅)", "1个月");
+                QCOMPARE(dialog->edtdanjia->text(), QString("1.5"));
+                QCOMPARE(dialog->edt1->text(), QString("113.63"));
+                QCOMPARE(dialog->dtp1->date(), QDate(2028, 2, 29));
+                dialog->btn11->click();
+                QVERIFY(!dialog->isVisible());
+            });
+            QCOMPARE(w->lbl4111->text(), QString("113.63"));
+            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            w->edt1->setText("5"); // a typed amount gives way to the new total
+            addFee(w, [&](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                chooseFee(dialog, "押金(住宅)");
+                QCOMPARE(dialog->edt1->text(), QString("2000"));
+                dialog->btn11->click();
+            });
+            QCOMPARE(w->lbl4111->text(), QString("2113.63"));
+            QCOMPARE(w->edt1->text(), QString("2113.63"));
+            QCOMPARE(w->dbgrd1->model()->rowCount(), 2);
+
+            w->cbb1->setEditText(" 现金 ");
+            w->edt1->setText(" 2113.6 ");
+            w->btn11->click();
+            QVERIFY(!w->isVisible());
+        });
+        doubleClickRow(desk.dbgrd1, 0);
+        QCOMPARE(ui->windowsOpened.mid(0, 3), QStringList({"TForm10", "TForm14", "TForm14"}));
+        QCOMPARE(shared.selectedOwnerId, owner);
+        QCOMPARE(ui->messages.size(), 0);
+
+        DataSet row(kvddm->con1);
+        row.open("select * from dlyndx");
+        QCOMPARE(row.recordCount(), 1);
+        QCOMPARE(row.asText("id"), voucherId);
+        QCOMPARE(row.asText("用户id"), owner);
+        QCOMPARE(row.asText("状态"), QString("1"));
+        QCOMPARE(row.asDateTime("收费日期"), QDateTime(QDate(2027, 3, 1), QTime(9, 15, 30)));
+        QCOMPARE(row.asFloat("收费金额"), 2113.6);
+        QCOMPARE(row.asText("收费方式"), QString(" 现金 "));
+        QCOMPARE(row.asText("收费人员"), QString("收费员"));
+
+        DataSet lines(kvddm->con1);
+        lines.open("select * from bill order by id");
+        QCOMPARE(lines.recordCount(), 2);
+        QCOMPARE(lines.asText("单号"), voucherId);
+        QCOMPARE(lines.asText("费用"), QString("物业费(住宅)"));
+        QCOMPARE(lines.asFloat("金额"), 113.63);
+        QCOMPARE(lines.asFloat("单价"), 1.5);
+        QCOMPARE(lines.asDateTime("截止日期"), QDateTime(QDate(2028, 2, 29), QTime(0, 0)));
+        lines.next();
+        QCOMPARE(lines.asText("费用"), QString("押金(住宅)"));
+        QCOMPARE(lines.asFloat("金额"), 2000.0);
+        QCOMPARE(lines.asFloat("单价"), 2000.0);
+        QVERIFY(lines.isNull("截止日期"));
+        QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+
+        QCOMPARE(testdb::column("select content from log order by datetime"),
+                 QStringList({"收费员,进行了进入了物业收费的界面!的操作!", "收费员,进行了进行了物业费的收取:张三的操作!"}));
+        // The front desk shows what it showed.
+        QCOMPARE(desk.edt1->text(), QString(" 1-1 "));
+        QCOMPARE(gridColumn(desk.dbgrd1, 3), QStringList({"1-101"}));
+    }
+
+    void searchByRoomNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rooms");
+        QTest::newRow("part of the number") << "-10" << QStringList({"1-101", "1-102"});
+        QTest::newRow("blanks and tab around") << "\t 02 " << QStringList({"1-102"});
+        QTest::newRow("single quote") << "'A" << QStringList({"O'A-1"});
+        QTest::newRow("percent lists all") << "%" << QStringList({"1-101", "1-102", "2-201", "O'A-1"});
+        QTest::newRow("underscore is a wildcard") << "1_1" << QStringList({"1-101", "1-102"});
+        QTest::newRow("nothing found") << "9-9" << QStringList();
+    }
+    void searchByRoomNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rooms);
+        for (const char *room : {"1-101", "1-102", "2-201", "O'A-1"})
+            addOwner(QString("业主") + room, room, "60");
+        TForm4 desk;
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        QCOMPARE(QApplication::focusWidget(), desk.edt1);
+        QVERIFY(desk.btn3->isDefault());
+        search(desk, typed);
+        QStringList got = gridColumn(desk.dbgrd1, 3);
+        got.sort();
+        QCOMPARE(got, rooms);
+        // Every column of the owner, the id hidden, the name wide, all centred.
+        QCOMPARE(desk.dbgrd1->model()->columnCount(), 6);
+        QCOMPARE(desk.dbgrd1->model()->headerData(0, Qt::Horizontal).toString(), QString("id"));
+        QVERIFY(desk.dbgrd1->isColumnHidden(0));
+        QCOMPARE(desk.dbgrd1->columnWidth(1), 250);
+        if (!rooms.isEmpty())
+            QCOMPARE(desk.dbgrd1->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                     Qt::Alignment(Qt::AlignCenter));
+        QCOMPARE(ui->messages.size(), 0);
+    }
+
+    void blankSearchAndEmptyListDoNothing()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        TForm4 desk;
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        shared.selectedOwnerId = "unchanged";
+        shared.refundOwnerId = -7;
+        desk.btn3->click(); // nothing typed
+        QCOMPARE(desk.dbgrd1->model()->rowCount(), 0);
+        desk.dbgrd1->doubleClicked(QModelIndex());
+        desk.btn1->click();
+        search(desk, "1-101");
+        QCOMPARE(desk.dbgrd1->model()->rowCount(), 1);
+        search(desk, " \t "); // blanks only: the list stays
+        QCOMPARE(desk.dbgrd1->model()->rowCount(), 1);
+        search(desk, "none");
+        QCOMPARE(desk.dbgrd1->model()->rowCount(), 0);
+        desk.dbgrd1->doubleClicked(QModelIndex());
+        desk.btn1->click();
+        QCOMPARE(ui->windowsOpened, QStringList());
+        QCOMPARE(shared.selectedOwnerId, QString("unchanged"));
+        QCOMPARE(shared.refundOwnerId, -7);
+        QCOMPARE(ui->messages.size(), 0);
+
+        // The refund button keeps the owner of the current row for the refund dialog.
+        search(desk, "1-101");
+        desk.btn1->click();
+        QCOMPARE(shared.refundOwnerId, owner.toInt());
+    }
+
+    void openAndCloseLeavesNothing()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        openVoucher(owner, [&](QDialog *d) {
+            QCOMPARE(chargesupport::vouchers(), 1);
+            d->findChild<QPushButton *>("btn2")->click();
+        });
+        QCOMPARE(chargesupport::vouchers(), 0);
+        QCOMPARE(chargesupport::lines(), 0);
+
+        // With lines, closed by its close box: the lines go and the owner's date comes back.
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            addFee(w, [](QDialog *f) {
+                chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)");
+                static_cast<TForm14 *>(f)->btn11->click();
+            });
+            addFee(w, [](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                chooseFee(dialog, "水费(住宅)");
+                dialog->edt1->setText("35");
+                dialog->btn11->click();
+            });
+            QCOMPARE(chargesupport::lines(), 2);
+            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            w->close();
+        });
+        QCOMPARE(chargesupport::vouchers(), 0);
+        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(paidUntil(owner), QString("2026-12-31"));
+        QCOMPARE(ui->messages.size(), 0);
+        QCOMPARE(testdb::column("select content from log"), QStringList());
+    }
+
+    // The three checks of the charge in their order; only the exact 0 is refused.
+    void chargeChecks()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            w->btn11->click(); // placeholder method and amount 0: the method comes first
+            w->cbb1->setCurrentIndex(1);
+            QCOMPARE(w->cbb1->currentText(), QString("银行卡"));
+            w->edt1->setText(" 0 ");
+            w->btn11->click();
+            w->edt1->setText("   ");
+            w->btn11->click();
+            w->cbb1->setEditText(" 请选择收费方式 ");
+            w->edt1->setText("12");
+            w->btn11->click();
+            QVERIFY(w->isVisible());
+            QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
+            w->cbb1->setEditText("二维码");
+            w->edt1->setText("0.00");
+            w->btn11->click();
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(ui->shown(), QStringList({"提示信息|请选择收费方式", "提示信息|收费不能为0", "提示信息|收费不能为0",
+                                           "提示信息|请选择收费方式"}));
+        for (const prompt::Request &r : ui->messages) {
+            QCOMPARE(r.icon, QMessageBox::Warning);
+            QCOMPARE(r.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("1"));
+        QCOMPARE(testdb::scalar("select 收费方式 from dlyndx"), QString("二维码"));
+        DataSet row(kvddm->con1);
+        row.open("select * from dlyndx");
+        QCOMPARE(row.asFloat("收费金额"), 0.0);
+        QVERIFY(!row.isNull("收费金额"));
+    }
+
+    void notANumberAmountIsRefusedWithNothingWritten()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            addFee(w, [&](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                chooseFee(dialog, "物业费(住宅)");
+                dialog->edt1->clear();
+                QTest::keyClicks(dialog->edt1, "1.2.3"); // the key filter lets it through
+                QCOMPARE(dialog->edt1->text(), QString("1.2.3"));
+                dialog->btn11->click();
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(chargesupport::lines(), 0);
+                QCOMPARE(paidUntil(owner), QString("2026-12-31"));
+                dialog->btn12->click();
+            });
+            QCOMPARE(w->lbl4111->text(), QString("0"));
+            // The charge refuses a broken amount and leaves the voucher open.
+            w->cbb1->setEditText("现金");
+            w->edt1->setText("12..5");
+            w->btn11->click();
+            QVERIFY(w->isVisible());
+            QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
+        });
+        QCOMPARE(ui->messages.size(), 2);
+        QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
+        QVERIFY(ui->messages[0].text.contains("1.2.3"));
+        QCOMPARE(ui->messages[1].caption, prompt::errorCaption());
+        QVERIFY(ui->messages[1].text.contains("12..5"));
+        // Never charged, so the close discarded it.
+        QCOMPARE(chargesupport::vouchers(), 0);
+        QCOMPARE(paidUntil(owner), QString("2026-12-31"));
+        QCOMPARE(testdb::column("select content from log"), QStringList());
+    }
+
+    void deletingLines()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            w->btn12->click(); // no lines: nothing happens
+            addFee(w, [](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                chooseFee(dialog, "垃圾清理费");
+                QCOMPARE(dialog->edt1->text(), QString("37.88"));
+                dialog->btn11->click();
+            });
+            addFee(w, [](QDialog *f) {
+                chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)", "12个月");
+                static_cast<TForm14 *>(f)->btn11->click();
+            });
+            QCOMPARE(w->lbl4111->text(), QString("1401.38"));
+            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            // The property fee is the second row.
+            w->dbgrd1->selectRow(1);
+            w->btn12->click();
+            QCOMPARE(w->lbl4111->text(), QString("37.88"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31"));
+            QCOMPARE(gridColumn(w->dbgrd1, 2), QStringList({"垃圾清理费"}));
+            w->edt1->setText("99");
+            addFee(w, [](QDialog *f) { static_cast<TForm14 *>(f)->btn12->click(); }); // cancelled
+            QCOMPARE(w->edt1->text(), QString("37.88"));
+            w->btn12->click();
+            QCOMPARE(w->lbl4111->text(), QString("0"));
+            QCOMPARE(w->edt1->text(), QString("0"));
+            QCOMPARE(chargesupport::lines(), 0);
+        });
+        QCOMPARE(ui->messages.size(), 0);
+    }
+
+    void methodChangeMovesFocusToAmount()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            w->cbb1->setFocus();
+            QCOMPARE(w->focusWidget(), w->cbb1);
+            QTest::keyClick(w->cbb1, Qt::Key_A);
+            QCOMPARE(w->focusWidget(), w->edt1);
+            w->cbb1->setFocus();
+            w->cbb1->setCurrentIndex(2);
+            QCOMPARE(w->focusWidget(), w->edt1);
+        });
+    }
+
+    void feeDialogLayoutAndItems()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        openVoucher(owner, [&](QDialog *d) {
+            addFee(static_cast<TForm10 *>(d), [&](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                QCOMPARE(dialog->windowTitle(), QString("费用选择"));
+                QCOMPARE(dialog->cbb1->currentText(), QString("请选择费用"));
+                QStringList items;
+                for (int i = 0; i < dialog->cbb1->count(); ++i)
+                    items << dialog->cbb1->itemText(i);
+                QCOMPARE(items, testdb::column("select 票种 from piao"));
+                QStringList months;
+                for (int i = 0; i < dialog->cbb2->count(); ++i)
+                    months << dialog->cbb2->itemText(i);
+                QCOMPARE(months, QStringList({"1个月", "2个月", "3个月", "4个月", "5个月", "6个月", "7个月", "8个月",
+                                              "9个月", "10个月", "11个月", "12个月"}));
+                QCOMPARE(dialog->cbb2->currentText(), QString("12个月"));
+                QCOMPARE(dialog->edtdanjia->text(), QString("0"));
+                QCOMPARE(dialog->edt1->text(), QString("0"));
+                QVERIFY(dialog->cbb2->isVisible());
+                QVERIFY(dialog->dtp1->isVisible());
+
+                // Another item: months hidden, amount typed by hand, focus on it.
+                chooseFee(dialog, "水费(住宅)");
+                QVERIFY(!dialog->cbb2->isVisible());
+                QVERIFY(!dialog->lbl111->isVisible());
+                QVERIFY(!dialog->dtp1->isVisible());
+                QVERIFY(!dialog->lbl1111->isVisible());
+                QCOMPARE(dialog->edtdanjia->text(), QString("3.5"));
+                QCOMPARE(dialog->edt1->text(), QString());
+                QCOMPARE(dialog->focusWidget(), dialog->edt1);
+
+                // The key filter: digits, points and Backspace only, in both edits.
+                QTest::keyClicks(dialog->edt1, "1a2,.b3-");
+                QCOMPARE(dialog->edt1->text(), QString("12.3"));
+                QTest::keyClick(dialog->edt1, Qt::Key_Backspace);
+                QCOMPARE(dialog->edt1->text(), QString("12."));
+                dialog->edtdanjia->clear();
+                QTest::keyClicks(dialog->edtdanjia, "x4..5");
+                QKeyEvent wide(QEvent::KeyPress, 0, Qt::NoModifier, "元");
+                QApplication::sendEvent(dialog->edtdanjia, &wide);
+                QCOMPARE(dialog->edtdanjia->text(), QString("4..5"));
+
+                // A property fee shows the months again; changing them reprices.
+                chooseFee(dialog, "物业费(住宅)");
+                QVERIFY(dialog->cbb2->isVisible());
+                QVERIFY(dialog->dtp1->isVisible());
+                QCOMPARE(dialog->edt1->text(), QString("1363.5"));
+                dialog->dtp1->setDate(QDate(2030, 1, 1));
+                dialog->cbb2->setCurrentText("3个月");
+                QCOMPARE(dialog->edt1->text(), QString("340.88"));
+                QCOMPARE(dialog->dtp1->date(), QDate(2028, 2, 29));
+                dialog->cbb2->setCurrentText("x个月"); // not a number: the error box, the amount stays
+                QCOMPARE(dialog->edt1->text(), QString("340.88"));
+                dialog->btn12->click();
+            });
+        });
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
+        QCOMPARE(chargesupport::lines(), 0);
+    }
+
+    // The four checks of "确定", in their order; the dialog stays open.
+    void feeDialogChecks()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        openVoucher(owner, [&](QDialog *d) {
+            addFee(static_cast<TForm10 *>(d), [&](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                dialog->btn11->click(); // amount "0" and the placeholder item: the amount first
+                dialog->cbb1->setCurrentText("水费(住宅)");
+                dialog->btn11->click(); // amount emptied by the item change
+                dialog->edt1->setText(" 0 ");
+                dialog->btn11->click();
+                dialog->cbb1->setCurrentText("请选择费用");
+                dialog->edt1->setText("35");
+                dialog->btn11->click();
+                dialog->cbb1->setCurrentText("");
+                dialog->edt1->setText("35");
+                dialog->btn11->click();
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(chargesupport::lines(), 0);
+                dialog->cbb1->setCurrentText("水费(住宅)");
+                dialog->edt1->setText("0.00");
+                QTest::keyClick(dialog->edt1, Qt::Key_Return); // Enter confirms
+                QVERIFY(!dialog->isVisible());
+            });
+        });
+        QCOMPARE(ui->shown(), QStringList({"提示信息|费用不能为0", "提示信息|费用不能为0", "提示信息|费用不能为0",
+                                           "提示信息|请正确选择费用", "提示信息|请正确选择费用"}));
+        for (const prompt::Request &r : ui->messages)
+            QCOMPARE(r.icon, QMessageBox::Warning);
+        // The voucher was discarded on close, the line with it; but it had been written.
+        QCOMPARE(chargesupport::lines(), 0);
+    }
+
+    void feeLineWritesTextsAsTyped()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            addFee(w, [&](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                chooseFee(dialog, "押金(商业)");
+                QCOMPARE(dialog->edt1->text(), QString("5000"));
+                QCOMPARE(dialog->edtdanjia->text(), QString("5000"));
+                dialog->edt1->setText("4999.5");
+                dialog->edtdanjia->setText("12.25");
+                dialog->btn11->click();
+            });
+            DataSet line(kvddm->con1);
+            line.open("select * from bill");
+            QCOMPARE(line.recordCount(), 1);
+            QCOMPARE(line.asText("单号"), w->voucher().id());
+            QCOMPARE(line.asText("费用"), QString("押金(商业)"));
+            QCOMPARE(line.asFloat("金额"), 4999.5);
+            QCOMPARE(line.asFloat("单价"), 12.25);
+            QVERIFY(line.isNull("截止日期"));
+            QCOMPARE(paidUntil(owner), QString()); // no due date, no owner change
+            QCOMPARE(w->lbl4111->text(), QString("4999.5"));
+        });
+    }
+};
+
+QTEST_MAIN(TestFeeCollection)
+#include "tst_feecollection.moc"
