@@ -14,6 +14,7 @@ Voucher::Voucher(Connection &connection, DataSet &owner)
 
 void Voucher::loadOwner(const QString &ownerId)
 {
+    m_ownerId = ownerId;
     m_owner.open(QStringLiteral("select * from yonghu where id=") + textutil::quote(ownerId));
     m_ownerPaidUntilAtStart = m_owner.value(PaidUntil);
 }
@@ -23,7 +24,7 @@ void Voucher::create()
     // Only appends: the table's old rows are never loaded.
     m_voucher.openForAppend(QStringLiteral("dlyndx"));
     m_voucher.append();
-    m_voucher.setText(QStringLiteral("用户id"), m_owner.asText(QStringLiteral("id")));
+    m_voucher.setText(QStringLiteral("用户id"), m_ownerId);
     m_voucher.post();
     m_id = m_voucher.asText(QStringLiteral("id"));
 }

@@ -59,6 +59,7 @@ private:
     DataSet &m_owner;
     DataSet m_voucher;
     DataSet m_lines;
+    QString m_ownerId;
     QString m_id;
     QVariant m_ownerPaidUntilAtStart;
 };

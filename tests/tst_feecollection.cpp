@@ -147,6 +147,12 @@ private slots:
 
             w->cbb1->setEditText(" 现金 ");
             w->edt1->setText(" 2113.6 ");
+            // The receipt shows a charged voucher; the log entry follows it.
+            ui->onWindow("reportPreview", [&](QDialog *) {
+                QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("1"));
+                QCOMPARE(testdb::column("select content from log").size(), 1);
+                QVERIFY(w->isVisible());
+            });
             w->btn11->click();
             QVERIFY(!w->isVisible());
         });
