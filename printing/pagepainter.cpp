@@ -1,0 +1,103 @@
+#include "printing/pagepainter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace printing {
+
+void paintPage(QPainter &painter, const Page &page, double pxPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int dpi = painter.device()->logicalDpiY();
+    // Point sizes are resolved against the device's logical resolution; scale
+    // them so that a 10 point text is 10 points of paper at any zoom.
+    const double fontScale = pxPerMm * 25.4 / (dpi > 0 ? dpi : 96);
+
+    for (const PageLine &line : page.lines) {
+        QPen pen(line.color);
+        pen.setWidthF(std::max(line.width * pxPerMm, 1.0));
+        painter.setPen(pen);
+        painter.drawLine(QPointF(line.from.x() * pxPerMm, line.from.y() * pxPerMm),
+                         QPointF(line.to.x() * pxPerMm, line.to.y() * pxPerMm));
+    }
+    for (const PageText &text : page.texts) {
+        if (text.text.isEmpty())
+            continue;
+        QFont font(text.family);
+        font.setPointSizeF(text.pointSize * fontScale);
+        font.setBold(text.bold);
+        font.setStyleStrategy(QFont::PreferAntialias);
+        painter.setFont(font);
+        painter.setPen(text.color);
+        const QRectF box(text.rect.x() * pxPerMm, text.rect.y() * pxPerMm, text.rect.width() * pxPerMm,
+                         text.rect.height() * pxPerMm);
+        // Texts are not clipped to their boxes: a wrapped second line shows
+        // below a short box, and the payee line runs past the right margin.
+        const int flags = text.alignment | Qt::TextDontClip | (text.wrap ? Qt::TextWordWrap : 0);
+        painter.drawText(box, flags, text.text);
+    }
+    painter.restore();
+}
+
+void paintPages(QPainter &painter, const PageModel &model, double pxPerMm, int fromPage, int toPage)
+{
+    auto *device = dynamic_cast<QPagedPaintDevice *>(painter.device());
+    const int last = (toPage <= 0 || toPage > model.pages.size()) ? int(model.pages.size()) : toPage;
+    const int first = std::max(fromPage, 1);
+    for (int i = first; i <= last; ++i) {
+        if (i > first && device)
+            device->newPage();
+        paintPage(painter, model.pages.at(i - 1), pxPerMm);
+    }
+}
+
+bool exportPdf(const PageModel &model, const QString &path, QString *error)
+{
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = probe.errorString();
+            return false;
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Velmora"));
+    writer.setTitle(model.title);
+    writer.setPageLayout(QPageLayout(QPageSize(model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("无法写入 %1").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    paintPages(painter, model, writer.resolution() / 25.4);
+    painter.end();
+    return true;
+}
+
+bool print(const PageModel &model, QPrinter &printer)
+{
+    printer.setFullPage(true); // our positions count from the paper's corner
+    int from = 1;
+    int to = int(model.pages.size());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage();
+        to = printer.toPage() > 0 ? printer.toPage() : to;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    paintPages(painter, model, printer.resolution() / 25.4, from, to);
+    painter.end();
+    return true;
+}
+
+} // namespace printing

@@ -1,0 +1,30 @@
+#pragma once
+#include "printing/pagemodel.h"
+
+#include <QString>
+
+class QPainter;
+class QPrinter;
+
+// Draws pages of a page model. The same drawing serves the preview, the
+// printer and PDF files; only the scale differs.
+namespace printing {
+
+// Draws one page with its paper corner at the painter's origin, pxPerMm
+// device pixels to the millimetre. Fonts are sized in points of the paper,
+// whatever the device's resolution.
+void paintPage(QPainter &painter, const Page &page, double pxPerMm);
+
+// Every page through an open painter on a paged device (printer or PDF);
+// the device's origin must be the paper's corner.
+void paintPages(QPainter &painter, const PageModel &model, double pxPerMm, int fromPage = 1, int toPage = 0);
+
+// Writes the model as a PDF file of the model's paper size. False with the
+// reason when the file cannot be written.
+bool exportPdf(const PageModel &model, const QString &path, QString *error = nullptr);
+
+// Prints on a configured printer (its page range respected); false when
+// the printer cannot start.
+bool print(const PageModel &model, QPrinter &printer);
+
+} // namespace printing

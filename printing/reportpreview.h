@@ -1,0 +1,70 @@
+#pragma once
+#include "printing/pagemodel.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QWidget;
+
+namespace printing {
+
+class PageView;
+
+// The report preview: one page at a time on a grey desk, opened at 100 %,
+// with printing (the system's print dialog, the default printer chosen),
+// page setup, zoom, page navigation and export to PDF. Shown modally through
+// modal::exec; it returns when the operator closes it.
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    ReportPreview(QWidget *parent, PageModel model);
+    ~ReportPreview() override;
+
+    const PageModel &pageModel() const { return m_model; }
+    int currentPage() const { return m_page; } // 1-based
+    int pageCount() const { return int(m_model.pages.size()); }
+    int zoom() const; // percent
+    QPrinter &printer() { return m_printer; }
+
+public slots:
+    void printReport();
+    void pageSetup();
+    void exportToPdf();
+    void zoomIn();
+    void zoomOut();
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+
+private:
+    QToolButton *addButton(QWidget *bar, const QString &name, const QString &text, const QString &accessible,
+                           void (ReportPreview::*slot)());
+    void showPage(int page);
+    void setZoomStep(int step);
+    void refresh();
+
+    PageModel m_model;
+    QPrinter m_printer;
+    int m_page = 1;
+    int m_zoomStep = 0;
+    PageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QLabel *m_zoomLabel = nullptr;
+    QToolButton *m_first = nullptr;
+    QToolButton *m_previous = nullptr;
+    QToolButton *m_next = nullptr;
+    QToolButton *m_last = nullptr;
+    QToolButton *m_zoomIn = nullptr;
+    QToolButton *m_zoomOut = nullptr;
+};
+
+// Shows a laid-out report in a fresh preview, modally; returns when closed.
+int preview(QWidget *parent, const PageModel &model);
+
+} // namespace printing

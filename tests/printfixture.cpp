@@ -1,0 +1,86 @@
+#include "printfixture.h"
+
+#include "data/data.h"
+#include "data/dataset.h"
+
+namespace printfixture {
+
+qint64 addOwner(const QString &name, const QString &room, const QString &area, const QString &mobile)
+{
+    DataSet owners(kvddm->con1);
+    owners.openForAppend(QStringLiteral("yonghu"));
+    owners.append();
+    owners.setText(QStringLiteral("姓名"), name);
+    owners.setText(QStringLiteral("房号"), room);
+    owners.setText(QStringLiteral("面积"), area);
+    owners.setText(QStringLiteral("手机"), mobile);
+    owners.post();
+    return owners.asInteger(QStringLiteral("id"));
+}
+
+qint64 addVoucher(qint64 owner, const QString &chargedAt, const QString &amount, const QString &method,
+                  const QString &operatorName)
+{
+    DataSet v(kvddm->con1);
+    v.openForAppend(QStringLiteral("dlyndx"));
+    v.append();
+    v.setText(QStringLiteral("用户id"), QString::number(owner));
+    v.post();
+    const qint64 id = v.asInteger(QStringLiteral("id"));
+    if (!chargedAt.isEmpty()) {
+        v.edit();
+        v.setText(QStringLiteral("状态"), QStringLiteral("1"));
+        v.setText(QStringLiteral("收费日期"), chargedAt);
+        v.setText(QStringLiteral("收费金额"), amount);
+        v.setText(QStringLiteral("收费方式"), method);
+        v.setText(QStringLiteral("收费人员"), operatorName);
+        v.post();
+    }
+    return id;
+}
+
+void addLine(qint64 voucher, const QString &fee, const QString &price, const QString &amount, const QString &endDate)
+{
+    DataSet b(kvddm->con1);
+    b.openForAppend(QStringLiteral("bill"));
+    b.append();
+    b.setText(QStringLiteral("单号"), QString::number(voucher));
+    b.setText(QStringLiteral("费用"), fee);
+    b.setText(QStringLiteral("单价"), price);
+    b.setText(QStringLiteral("金额"), amount);
+    if (!endDate.isEmpty())
+        b.setText(QStringLiteral("截止日期"), endDate);
+    b.post();
+}
+
+const printing::PageText *text(const printing::Page &page, const QString &band, const QString &object, int nth)
+{
+    // The n-th printing of the band: texts of one band printing follow each
+    // other, and each printing starts again with the band's first object.
+    int seen = -1;
+    for (const printing::PageText &t : page.texts) {
+        if (t.band != band || t.object != object)
+            continue;
+        if (++seen == nth)
+            return &t;
+    }
+    return nullptr;
+}
+
+QStringList bandNames(const printing::Page &page)
+{
+    QStringList names;
+    for (const printing::PlacedBand &b : page.bands)
+        names << b.band;
+    return names;
+}
+
+QStringList texts(const printing::Page &page)
+{
+    QStringList list;
+    for (const printing::PageText &t : page.texts)
+        list << t.text;
+    return list;
+}
+
+} // namespace printfixture
