@@ -92,8 +92,10 @@ private:
         m_model.pages << Page();
         m_y = m_t.margins.top();
         m_bandsOnPage = 0;
-        if (const TemplateBand *header = m_t.band(BandType::PageHeader))
+        if (const TemplateBand *header = m_t.band(BandType::PageHeader)) {
             put(*header, -1, m_y);
+            m_y += header->height;
+        }
     }
 
     void finishPage()

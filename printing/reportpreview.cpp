@@ -102,8 +102,7 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
     QToolButton *print = addButton(bar, "btnPrint", "打印", "打印报表", &ReportPreview::printReport);
     print->setShortcut(QKeySequence::Print);
     addButton(bar, "btnPageSetup", "页面设置", "页面设置", &ReportPreview::pageSetup);
-    QToolButton *pdf = addButton(bar, "btnExportPdf", "导出PDF", "导出为PDF文件", &ReportPreview::exportToPdf);
-    pdf->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    addButton(bar, "btnExportPdf", "导出PDF", "导出为PDF文件", &ReportPreview::exportToPdf);
     auto separator = [&] {
         auto *line = new QFrame(bar);
         line->setFrameShape(QFrame::VLine);
@@ -140,7 +139,6 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
     m_last->setIcon(s->standardIcon(QStyle::SP_MediaSkipForward));
     row->addStretch(1);
     QToolButton *close = addButton(bar, "btnClose", "关闭", "关闭预览", nullptr);
-    close->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
 
     m_view = new PageView(this);

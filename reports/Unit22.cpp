@@ -8,6 +8,7 @@
 #include "data/textutil.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +101,11 @@ void TForm22::btn3Click()
                                     "yonghu.房号 like  ") +
                      textutil::likePattern(text));
         qry1->open();
+        // A fresh result's columns are wide enough for their values.
+        const int normal = dbgrd1->horizontalHeader()->defaultSectionSize();
+        dbgrd1->resizeColumnsToContents();
+        for (int c = 0; c < qry1->fieldNames().size(); ++c)
+            dbgrd1->setColumnWidth(c, std::max(normal, dbgrd1->columnWidth(c) + 16));
     });
 }
 

@@ -1,0 +1,257 @@
+// The band renderer on its own: display formats, template errors, and the
+// layout rules that the receipt alone does not reach (page header and footer
+// on every page, detail bands without a master, variables, the daily report
+// template).
+#include "testdb.h"
+#include "printfixture.h"
+#include "reportsamples.h"
+
+#include "data/dataset.h"
+#include "printing/pagepainter.h"
+#include "printing/report.h"
+#include "reports/ribaotemplate.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace printfixture;
+using printing::Report;
+using printing::ReportTemplate;
+
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testdb::Session> session;
+
+    static QList<double> tops(const printing::Page &page)
+    {
+        QList<double> list;
+        for (const printing::PlacedBand &b : page.bands)
+            list << b.top;
+        return list;
+    }
+
+private slots:
+    void init() { session = std::make_unique<testdb::Session>(); }
+    void cleanup() { session.reset(); }
+
+    void displayFormats_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fixed pads decimals") << "5" << "%2.2f" << "5.00";
+        QTest::newRow("fixed has no separators") << "1234567.5" << "%2.2f" << "1234567.50";
+        QTest::newRow("n groups thousands") << "1234567.891" << "%2.2n" << "1,234,567.89";
+        QTest::newRow("n below a thousand") << "999.994" << "%2.2n" << "999.99";
+        QTest::newRow("n of #.00 text") << ".00" << "%2.2n" << "0.00";
+        QTest::newRow("half away from zero") << "0.125" << "%2.2f" << "0.13";
+        QTest::newRow("shown digits decide the half") << "37.875" << "%2.2f" << "37.88";
+        QTest::newRow("negative half") << "-12.345" << "%2.2f" << "-12.35";
+        QTest::newRow("negative thousands") << "-1234.5" << "%2.2n" << "-1,234.50";
+        QTest::newRow("tiny negative is zero") << "-0.001" << "%2.2f" << "0.00";
+        QTest::newRow("width pads on the left") << "1.5" << "%8.2f" << "    1.50";
+        QTest::newRow("text stays") << "现金" << "%2.2f" << "现金";
+        QTest::newRow("date stays") << "2025-09-12 08:30:05" << "%2.2f" << "2025-09-12 08:30:05";
+        QTest::newRow("empty stays") << "" << "%2.2f" << "";
+        QTest::newRow("no format") << "12.5" << "" << "12.5";
+    }
+    void displayFormats()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        QCOMPARE(Report::formatValue(value, format), shown);
+    }
+
+    void templateErrors_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not json") << QByteArray("{ \"bands\": [") << "第";
+        QTest::newRow("unknown band") << samples::unknownBand() << "groupHeader";
+        QTest::newRow("band twice") << samples::bandTwice()
+                                    << "两次";
+        QTest::newRow("data band without dataset") << samples::dataBandWithoutDataset() << "数据集";
+        QTest::newRow("master without detail")
+            << samples::masterWithoutDetail() << "明细";
+        QTest::newRow("position not a number")
+            << samples::positionNotNumber() << "left";
+        QTest::newRow("unknown object") << samples::unknownObject()
+                                        << "picture";
+        QTest::newRow("margins eat the page")
+            << samples::marginsEatPage() << "纸张";
+    }
+    void templateErrors()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, reason);
+        try {
+            ReportTemplate::fromJson(json, "/somewhere/bad.json");
+            QFAIL("the template was accepted");
+        } catch (const printing::TemplateError &error) {
+            QVERIFY2(error.message().contains("/somewhere/bad.json"), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+        }
+    }
+
+    void pageHeaderAndFooterOnEveryPage()
+    {
+        const qint64 owner = addOwner("李四", "1-1-101");
+        const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "5000");
+        for (int i = 1; i <= 9; ++i)
+            addLine(voucher, QString("费用%1").arg(i), "1", QString::number(i * 100.5));
+        DataSet owners(kvddm->con1), lines(kvddm->con1);
+        owners.open("select * from yonghu");
+        lines.open("select * from bill order by id");
+        Report report(ReportTemplate::fromJson(samples::listing(), "listing.json"));
+        report.bind("owner", &owners);
+        report.bind("lines", &lines);
+        report.setVariable("who", "张三");
+        report.setVariable("total", "4522.5");
+        report.setVariable("page", "1");
+        const printing::PageModel model = report.prepare();
+        QVERIFY2(model.problems.isEmpty(), qPrintable(model.problems.join('\n')));
+        QCOMPARE(model.title, QString("清单"));
+        QCOMPARE(model.paperSize, QSizeF(100, 140));
+
+        // Body from 18 (under the header) to 118 (above the footer).
+        QCOMPARE(model.pages.size(), 3);
+        QCOMPARE(bandNames(model.pages[0]), QStringList({"pageHeader", "masterData", "detailHeader", "detailData",
+                                                         "detailData", "detailData", "detailData", "pageFooter"}));
+        QCOMPARE(tops(model.pages[0]), QList<double>({10, 18, 28, 34, 54, 74, 94, 118}));
+        QCOMPARE(bandNames(model.pages[1]), QStringList({"pageHeader", "detailData", "detailData", "detailData",
+                                                         "detailData", "detailData", "pageFooter"}));
+        QCOMPARE(tops(model.pages[1]), QList<double>({10, 18, 38, 58, 78, 98, 118}));
+        QCOMPARE(bandNames(model.pages[2]), QStringList({"pageHeader", "detailFooter", "pageFooter"}));
+
+        const printing::Page &first = model.pages[0];
+        QCOMPARE(text(first, "pageHeader", "head")->text, QString("张三 的清单"));
+        QCOMPARE(text(first, "pageHeader", "head")->rect, QRectF(5, 10, 90, 5));
+        QCOMPARE(text(first, "detailData", "amount", 1)->text, QString("201.00"));
+        QCOMPARE(text(first, "detailData", "amount", 1)->alignment, int(Qt::AlignRight | Qt::AlignTop));
+        const printing::PageText *foot = text(first, "pageFooter", "foot");
+        QCOMPARE(foot->rect, QRectF(5, 120, 90, 5));
+        QCOMPARE(foot->pointSize, 8.0);
+        QCOMPARE(foot->color, QColor("#808080"));
+        QCOMPARE(first.lines.first().width, 0.5);
+        QCOMPARE(text(model.pages[2], "detailFooter", "sum")->text, QString("合计 4,522.50 元"));
+    }
+
+    void masterWithEmptyDetailPrintsNothing()
+    {
+        addOwner("李四", "1-1-101");
+        DataSet owners(kvddm->con1), lines(kvddm->con1);
+        owners.open("select * from yonghu");
+        lines.open("select * from bill");
+        Report report(ReportTemplate::fromJson(samples::listing(), "listing.json"));
+        report.bind("owner", &owners);
+        report.bind("lines", &lines);
+        const printing::PageModel model = report.prepare();
+        QCOMPARE(model.pages.size(), 1);
+        QCOMPARE(bandNames(model.pages[0]), QStringList({"pageHeader", "pageFooter"}));
+    }
+
+    void missingNamesPrintEmptyAndAreReported()
+    {
+        DataSet owners(kvddm->con1);
+        owners.open("select * from yonghu");
+        const QByteArray json = samples::missingNames();
+        Report report(ReportTemplate::fromJson(json, "t.json"));
+        report.bind("owner", &owners);
+        report.setVariable("set", "有");
+        const printing::PageModel model = report.prepare();
+        QCOMPARE(texts(model.pages[0]), QStringList({"||||有"}));
+        QCOMPARE(model.problems, QStringList({"数据集 \"owner\" 没有字段 \"无此字段\"", "数据集 \"nobody\" 未绑定",
+                                              "变量 \"unset\" 未设置"}));
+    }
+
+    void bandTallerThanAPageStillEnds()
+    {
+        const QByteArray json = samples::tallBand();
+        addOwner("甲", "1");
+        addOwner("乙", "2");
+        DataSet owners(kvddm->con1);
+        owners.open("select * from yonghu");
+        Report report(ReportTemplate::fromJson(json, "t.json"));
+        report.bind("d", &owners);
+        const printing::PageModel model = report.prepare();
+        QCOMPARE(model.pages.size(), 3);
+        QCOMPARE(bandNames(model.pages[0]), QStringList({"reportTitle"}));
+        QCOMPARE(bandNames(model.pages[1]), QStringList({"detailData"}));
+        QCOMPARE(bandNames(model.pages[2]), QStringList({"detailData"}));
+        QCOMPARE(model.pages[2].bands.first().top, 5.0);
+    }
+
+    // The daily report template carried by the renderer: the summary in the
+    // page footer of every page, fields and variables with two decimals.
+    void dailyReportTemplate()
+    {
+        const qint64 owner = addOwner("李四", "1-1-101", "85.5");
+        const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "3000", "现金", "张三");
+        for (int i = 1; i <= 30; ++i)
+            addLine(voucher, "水费(住宅)", "3.5", QString::number(100));
+        DataSet mingxi(kvddm->con1), huizong(kvddm->con1);
+        mingxi.open("select yonghu.房号,yonghu.姓名,yonghu.面积,bill.费用,bill.单价,dlyndx.收费方式,bill.金额,"
+                    "dlyndx.收费人员,dlyndx.收费日期 from dlyndx join bill on dlyndx.id=bill.单号 join yonghu on "
+                    "dlyndx.用户id=yonghu.id order by bill.id");
+        huizong.open("select * from ribaoidx ");
+        huizong.append();
+        // As printing fills the row: every total set, most of them 0.
+        for (const char *column : {"微信收款", "支付宝收款", "现金", "住宅水费", "商业水费", "住宅电费", "商业电费",
+                                   "住宅物业费", "商业物业费", "垃圾清理费", "住宅押金", "商业押金"})
+            huizong.setFloat(column, 0);
+        huizong.setText("开始日期", "2025-09-12");
+        huizong.setText("结束日期", "2025-09-12");
+        huizong.setFloat("现金", 3000);
+        huizong.setText("总计收款", "3000.00");
+        huizong.setFloat("住宅水费", 3000);
+        huizong.post();
+
+        Report report(ribaotemplate::load());
+        report.bind("mingxi", &mingxi);
+        report.bind("huizong", &huizong);
+        report.setVariable("jieyu", "-250.50");
+        report.setVariable("tuifei", "3250.50");
+        report.setVariable("zhengka", "0.00");
+        report.setVariable("zhengkayajin", "0.00");
+        const printing::PageModel model = report.prepare();
+        QVERIFY2(model.problems.isEmpty(), qPrintable(model.problems.join('\n')));
+
+        // 10 + 23 + 8 = 41; rows of 14 mm above the footer at 297 - 10 - 54 = 233.
+        QCOMPARE(model.pages.size(), 3);
+        QCOMPARE(bandNames(model.pages[0]).count("detailData"), 13);
+        QCOMPARE(bandNames(model.pages[1]).count("detailData"), 15);
+        QCOMPARE(bandNames(model.pages[2]).count("detailData"), 2);
+        QCOMPARE(bandNames(model.pages[0]).mid(0, 2), QStringList({"reportTitle", "detailHeader"}));
+        for (const printing::Page &page : model.pages) {
+            QCOMPARE(page.bands.last().band, QString("pageFooter"));
+            QCOMPARE(page.bands.last().top, 233.0);
+            QCOMPARE(text(page, "pageFooter", "现金")->text, QString("3000.00"));
+            QCOMPARE(text(page, "pageFooter", "total")->text, QString("总计:3,000.00元"));
+            QCOMPARE(text(page, "pageFooter", "refunds")->text, QString("退费:3250.50元"));
+            QCOMPARE(text(page, "pageFooter", "balance")->text, QString("结余金额:-250.50元"));
+            QCOMPARE(text(page, "pageFooter", "zhengka")->text, QString("证卡工本费:    0.00元"));
+        }
+        QCOMPARE(bandNames(model.pages[1]).count("detailHeader"), 0);
+        const printing::Page &first = model.pages[0];
+        QCOMPARE(text(first, "reportTitle", "title")->rect, QRectF(76, 12, 51, 9));
+        QCOMPARE(text(first, "reportTitle", "startDate")->text, QString("2025-09-12"));
+        QCOMPARE(text(first, "detailData", "price")->text, QString("单价:3.5元"));
+        QCOMPARE(text(first, "detailData", "price")->rect, QRectF(69, 41 + 6, 28, 5));
+        QCOMPARE(text(first, "detailData", "date")->text, QString("2025-09-12 08:30:05"));
+        QCOMPARE(text(first, "pageFooter", "住宅水费")->rect, QRectF(153, 233 + 18, 24, 5));
+        QCOMPARE(text(first, "pageFooter", "商业水费")->text, QString("0.00"));
+
+        // With no listed lines: title and footer only.
+        mingxi.open("select * from bill where 1=0");
+        const printing::PageModel empty = report.prepare();
+        QCOMPARE(empty.pages.size(), 1);
+        QCOMPARE(bandNames(empty.pages[0]), QStringList({"reportTitle", "pageFooter"}));
+    }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_report.moc"

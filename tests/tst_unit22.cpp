@@ -1,0 +1,192 @@
+// The voucher lookup window: searching by part of a room number and printing
+// a voucher's receipt again from the list.
+#include "testdb.h"
+#include "printfixture.h"
+#include "uiscript.h"
+
+#include "data/dataset.h"
+#include "printing/reportpreview.h"
+#include "reports/Unit22.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace printfixture;
+
+class TestUnit22 : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testdb::Session> session;
+    qint64 charged = 0, open = 0, neighbour = 0, elsewhere = 0, roomless = 0;
+
+    static QStringList column(QTableView *grid, int col)
+    {
+        QStringList values;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            values << grid->model()->index(r, col).data().toString();
+        return values;
+    }
+    static QStringList sorted(QStringList list)
+    {
+        list.sort();
+        return list;
+    }
+    static void clickRow(QTableView *grid, int row)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    static int rowOf(QTableView *grid, qint64 id)
+    {
+        return int(column(grid, 0).indexOf(QString::number(id)));
+    }
+    static QString databaseState()
+    {
+        return testdb::column("select count(*) from log").join(',') + '|' +
+               testdb::column("select id from dlyndx order by id").join(',') + '|' +
+               testdb::column("select 收费金额 from dlyndx order by id").join(',') + '|' +
+               testdb::column("select count(*) from bill").join(',');
+    }
+
+private slots:
+    void init()
+    {
+        session = std::make_unique<testdb::Session>();
+        const qint64 li = addOwner("李四", "1-1-101");
+        charged = addVoucher(li, "2025-09-12 08:30:05", "300", "现金", "张三");
+        addLine(charged, "物业费(住宅)", "1.5", "300", "2026-09-12");
+        open = addVoucher(li); // never charged: listed too
+        neighbour = addVoucher(addOwner("王五", "2-1-101"), "2025-09-13 14:00:00", "80", "银行卡", "赵六");
+        addLine(neighbour, "垃圾清理费", "0.85", "80");
+        elsewhere = addVoucher(addOwner("钱七", "3-2-202"), "2025-09-14 09:00:00", "20", "二维码", "张三");
+        testdb::exec("insert into yonghu (姓名) values ('无房号')");
+        roomless = addVoucher(testdb::scalar("select id from yonghu where 姓名='无房号'").toLongLong(),
+                              "2025-09-15 09:00:00", "10");
+    }
+    void cleanup() { session.reset(); }
+
+    void layoutAndNames()
+    {
+        TForm22 w(nullptr);
+        QCOMPARE(w.windowTitle(), QString("单据查询"));
+        QCOMPARE(w.lbl1->text(), QString("房号:"));
+        QCOMPARE(w.lbl1->buddy(), w.edt1);
+        QCOMPARE(w.btn3->text(), QString("查询"));
+        QCOMPARE(w.btn2->text(), QString("补打"));
+        QCOMPARE(w.btn1->text(), QString("关闭"));
+        QCOMPARE(w.pnl1->font().pixelSize(), 27);
+        QVERIFY(w.edt1->text().isEmpty());
+        QCOMPARE(w.dbgrd1->model()->rowCount(), 0);
+        QCOMPARE(w.dbgrd1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(w.dbgrd1->selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(!w.dbgrd1->verticalHeader()->isHidden()); // the row indicator
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+    }
+
+    void reprintWithoutRowsDoesNothing()
+    {
+        const QString before = databaseState();
+        TForm22 w(nullptr);
+        w.show();
+        UiScript ui;
+        w.btn2->click(); // before any search
+        w.edt1->setText("9-9-999");
+        w.btn3->click();
+        QCOMPARE(w.dbgrd1->model()->rowCount(), 0);
+        w.btn2->click(); // after a search that found nothing
+        QCOMPARE(ui.windowsOpened, QStringList());
+        QCOMPARE(ui.messages.size(), 0);
+        QCOMPARE(databaseState(), before);
+    }
+
+    void searchListsEveryVoucherOfMatchingOwners()
+    {
+        TForm22 w(nullptr);
+        w.show();
+        UiScript ui;
+        w.edt1->setText("  101 ");
+        QTest::keyClick(w.edt1, Qt::Key_Return);
+        QCOMPARE(w.qry1->sql(), QString("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
+                                        "dlyndx.收费人员 from dlyndx join yonghu on dlyndx.用户ID=yonghu.id where "
+                                        "yonghu.房号 like  '%101%'"));
+        QAbstractItemModel *m = w.dbgrd1->model();
+        QStringList titles;
+        for (int c = 0; c < m->columnCount(); ++c)
+            titles << m->headerData(c, Qt::Horizontal).toString().toLower();
+        QCOMPARE(titles, QStringList({"id", "姓名", "收费日期", "房号", "收费金额", "收费人员"}));
+        QCOMPARE(sorted(column(w.dbgrd1, 0)),
+                 sorted({QString::number(charged), QString::number(open), QString::number(neighbour)}));
+        const int c = rowOf(w.dbgrd1, charged);
+        const int o = rowOf(w.dbgrd1, open);
+        QStringList chargedRow, openRow;
+        for (int col = 1; col < 6; ++col) {
+            chargedRow << m->index(c, col).data().toString();
+            openRow << m->index(o, col).data().toString();
+        }
+        QCOMPARE(chargedRow, QStringList({"李四", "2025-09-12 08:30:05", "1-1-101", "300", "张三"}));
+        QCOMPARE(openRow, QStringList({"李四", "", "1-1-101", "", ""}));
+        QCOMPARE(ui.messages.size(), 0);
+    }
+
+    void emptySearchListsVouchersOfOwnersWithARoom()
+    {
+        TForm22 w(nullptr);
+        w.btn3->click();
+        QCOMPARE(sorted(column(w.dbgrd1, 0)), sorted({QString::number(charged), QString::number(open),
+                                                      QString::number(neighbour), QString::number(elsewhere)}));
+        QVERIFY(!column(w.dbgrd1, 0).contains(QString::number(roomless)));
+    }
+
+    void reprintShowsTheSelectedVouchersReceipt()
+    {
+        const QString before = databaseState();
+        TForm22 w(nullptr);
+        w.show();
+        UiScript ui;
+        QStringList numbers, fees, totals;
+        auto capture = [&](QDialog *d) {
+            const printing::PageModel &model = qobject_cast<printing::ReportPreview *>(d)->pageModel();
+            const printing::Page &page = model.pages.first();
+            numbers << text(page, "reportTitle", "number")->text;
+            fees << text(page, "detailData", "fee")->text;
+            totals << text(page, "detailFooter", "total")->text;
+        };
+        ui.onWindow("reportPreview", capture);
+        ui.onWindow("reportPreview", capture);
+        w.edt1->setText("101");
+        w.btn3->click();
+        clickRow(w.dbgrd1, rowOf(w.dbgrd1, neighbour));
+        QCOMPARE(w.qry1->asText("id"), QString::number(neighbour));
+        w.btn2->click();
+        clickRow(w.dbgrd1, rowOf(w.dbgrd1, charged));
+        w.btn2->click();
+        QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "reportPreview"}));
+        QCOMPARE(numbers, QStringList({QString::number(neighbour), QString::number(charged)}));
+        QCOMPARE(fees, QStringList({"垃圾清理费", "物业费(住宅)"}));
+        QCOMPARE(totals, QStringList({"80", "300"}));
+        QCOMPARE(ui.messages.size(), 0);
+        // The window's receipt queries keep the last voucher; nothing is stored.
+        QCOMPARE(w.qrydlyndx->sql(), QString("select * from dlyndx where id='%1'").arg(charged));
+        QCOMPARE(w.qrybill->sql(), QString("select * from bill where 单号='%1'").arg(charged));
+        QCOMPARE(w.qryyonghu->sql(), QString("select * from yonghu where id ='%1'").arg(w.qrydlyndx->asText("用户id")));
+        QCOMPARE(w.qrybill->recordCount(), 1);
+        QVERIFY(w.isVisible());
+        QCOMPARE(databaseState(), before);
+    }
+
+    void closeButtonCloses()
+    {
+        TForm22 w(nullptr);
+        w.show();
+        w.btn1->click();
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestUnit22)
+#include "tst_unit22.moc"
