@@ -38,7 +38,7 @@ class PageView : public QWidget
 public:
     explicit PageView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
-    void show(const PageModel *model, int page, int zoom)
+    void display(const PageModel *model, int page, int zoom)
     {
         m_model = model;
         m_page = page;
@@ -189,7 +189,7 @@ int ReportPreview::zoom() const
 
 void ReportPreview::refresh()
 {
-    m_view->show(&m_model, m_page, zoom());
+    m_view->display(&m_model, m_page, zoom());
     const int count = std::max(pageCount(), 1);
     m_pageLabel->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_page).arg(count));
     m_zoomLabel->setText(QStringLiteral("%1%").arg(zoom()));

@@ -55,8 +55,6 @@ void addLine(qint64 voucher, const QString &fee, const QString &price, const QSt
 
 const printing::PageText *text(const printing::Page &page, const QString &band, const QString &object, int nth)
 {
-    // The n-th printing of the band: texts of one band printing follow each
-    // other, and each printing starts again with the band's first object.
     int seen = -1;
     for (const printing::PageText &t : page.texts) {
         if (t.band != band || t.object != object)

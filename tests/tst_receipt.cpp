@@ -318,12 +318,17 @@ private slots:
             auto *page = p->findChild<QLabel *>("lblPage");
             auto *zoom = p->findChild<QLabel *>("lblZoom");
             seen << page->text() << zoom->text();
+            // The paper at 100 %: A4's width in the screen's pixels, plus the grey desk around it.
+            QWidget *paper = p->findChild<QWidget *>("previewPage");
+            QVERIFY(qAbs(paper->width() - (210 / 25.4 * paper->logicalDpiX() + 48)) <= 1);
+            const int fullWidth = paper->width();
             p->findChild<QToolButton *>("btnNextPage")->click();
             seen << page->text();
             p->findChild<QToolButton *>("btnLastPage")->click();
             seen << page->text() << QString::number(p->findChild<QToolButton *>("btnNextPage")->isEnabled());
             p->findChild<QToolButton *>("btnZoomIn")->click();
             seen << zoom->text();
+            QVERIFY(paper->width() > fullWidth * 1.2);
             p->findChild<QToolButton *>("btnFirstPage")->click();
             seen << page->text() << QString::number(p->findChild<QToolButton *>("btnPreviousPage")->isEnabled());
         });
@@ -340,6 +345,7 @@ private slots:
         QString defaultPrinter;
         QString proposed;
         ui.onWindow("reportPreview", [&](QDialog *d) {
+            d->findChild<QToolButton *>("btnPageSetup")->click();
             d->findChild<QToolButton *>("btnExportPdf")->click();
             d->findChild<QToolButton *>("btnPrint")->click();
         });
@@ -362,7 +368,7 @@ private slots:
             print->done(QDialog::Accepted);
         });
         receipt::printVoucher(nullptr, QString::number(voucher));
-        QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "pdfFileDialog", "printDialog"}));
+        QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "pageSetupDialog", "pdfFileDialog", "printDialog"}));
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.shown().join('\n')));
         QCOMPARE(defaultPrinter, QPrinterInfo::defaultPrinterName());
         QCOMPARE(QFileInfo(proposed).fileName(), QString("电子收款凭证-%1.pdf").arg(voucher));
