@@ -20,6 +20,8 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
                                    : QAbstractItemView::NoEditTriggers);
     view->setShowGrid(true);
     view->verticalHeader()->setVisible(true); // the row indicator
+    view->verticalHeader()->setMinimumWidth(22);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setHighlightSections(false);

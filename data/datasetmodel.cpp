@@ -19,6 +19,11 @@ DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableMo
         beginRemoveRows(QModelIndex(), row, row);
         endRemoveRows();
     });
+    // The row indicator follows the dataset's current row.
+    connect(dataSet, &DataSet::currentRowChanged, this, [this] {
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    });
 }
 
 void DataSetModel::setAlignment(int column, Qt::Alignment alignment)
@@ -61,7 +66,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal)
         return m_dataSet->fieldNames().value(section);
-    return QVariant(); // the row indicator carries no numbers
+    // The row indicator: a marker at the current row, no numbers.
+    return section == m_dataSet->currentRow() ? QStringLiteral("\u25B6") : QString();
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
