@@ -1,0 +1,181 @@
+#include "app/denglu.h"
+
+#include "app/pictures.h"
+#include "app/prompt.h"
+#include "app/startup.h"
+#include "data/data.h"
+#include "data/login.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace denglu {
+int flag = 0;
+}
+
+TForm3::TForm3(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TForm3"));
+    setWindowTitle(QStringLiteral("系统登陆窗口"));
+    setWindowIcon(pictures::programIcon());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(464, 213);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setGeometry(16, 16, 432, 130);
+
+    QFont boxFont = font();
+    boxFont.setPointSize(11);
+
+    lbl1 = new QLabel(QStringLiteral("用户名:"), Panel1);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    lbl1->setFont(boxFont);
+    lbl1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbl1->setGeometry(40, 28, 90, 28);
+    cbb1 = new QComboBox(Panel1);
+    cbb1->setObjectName(QStringLiteral("cbb1"));
+    cbb1->setFont(boxFont);
+    cbb1->setEditable(true);
+    cbb1->setInsertPolicy(QComboBox::NoInsert); // Enter logs in, it does not add names
+    cbb1->setCompleter(nullptr);                // a typed name stays as typed
+    cbb1->setGeometry(140, 28, 220, 28);
+    lbl1->setBuddy(cbb1);
+
+    lbl2 = new QLabel(QStringLiteral("密码:"), Panel1);
+    lbl2->setObjectName(QStringLiteral("lbl2"));
+    lbl2->setFont(boxFont);
+    lbl2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbl2->setGeometry(40, 74, 90, 28);
+    edt1 = new QLineEdit(Panel1);
+    edt1->setObjectName(QStringLiteral("edt1"));
+    edt1->setFont(boxFont);
+    edt1->setEchoMode(QLineEdit::Password);
+    edt1->setGeometry(140, 74, 220, 28);
+    lbl2->setBuddy(edt1);
+
+    Button1 = new QPushButton(QStringLiteral("确定(&O)"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button1->setGeometry(124, 164, 96, 32);
+    Button2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(244, 164, 96, 32);
+
+    setTabOrder(cbb1, edt1);
+    setTabOrder(edt1, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+    connect(cbb1, &QComboBox::activated, this, &TForm3::cbb1Select);
+
+    qry1 = new DataSet(kvddm->con1, this);
+    qry1->setObjectName(QStringLiteral("qry1"));
+
+    FormCreate();
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::FormCreate()
+{
+    prompt::guard(this, [&] {
+        try {
+            kvddm->connect();
+        } catch (const DbError &error) {
+            m_connectError = error.message();
+            throw;
+        }
+        DataSet system(kvddm->con1);
+        system.open(QStringLiteral("select * from system"));
+        shared.databaseVersion = system.asText(QStringLiteral("version"));
+    });
+}
+
+void TForm3::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) // not when restored from the task bar
+        FormShow();
+}
+
+void TForm3::FormShow()
+{
+    prompt::guard(this, [&] {
+        qry1->close();
+        qry1->open(QStringLiteral("select * from users"));
+        const int count = qry1->recordCount();
+        for (int i = 0; i < count; ++i) {
+            cbb1->addItem(qry1->asText(QStringLiteral("用户名")));
+            qry1->next();
+        }
+        if (cbb1->count() > 0)
+            cbb1->setCurrentIndex(0);
+    });
+    edt1->setFocus();
+}
+
+void TForm3::cbb1Select()
+{
+    edt1->setFocus();
+}
+
+void TForm3::Button1Click()
+{
+    prompt::guard(this, [&] {
+        const login::Outcome outcome = login::check(*qry1, cbb1->currentText(), edt1->text());
+        if (!outcome.ok) {
+            edt1->clear();
+            edt1->setFocus();
+            prompt::warn(this, QStringLiteral("对不起,密码错误!"), QStringLiteral("系统提示"));
+            return;
+        }
+        denglu::flag = 1;
+        shared.currentOperator = outcome.operatorName;
+        shared.chargePermission = outcome.chargePermission;
+        kvddm->logjilu(QStringLiteral("登陆操作"), shared.currentOperator);
+        close();
+    });
+}
+
+void TForm3::Button2Click()
+{
+    // The dialog stays until the event loop acts on the request.
+    startup::requestTermination();
+}
+
+bool TForm3::FormCloseQuery()
+{
+    if (denglu::flag != 1)
+        startup::requestTermination();
+    return true;
+}
+
+void TForm3::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TForm3::keyPressEvent(QKeyEvent *event)
+{
+    // Escape would hide the dialog without a login and without the close
+    // request: the dialog has no cancel button, so the key does nothing.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class QWidget;
+class Tkvddm;
+class TForm1;
+class TForm3;
+
+// The program entry's steps: data module, main window, a login dialog that is
+// never shown (its creation connects and reads the database version), then the
+// event loop, whose first act is the main window's first showing (the login and
+// the version gate). main() only creates the application and calls run().
+namespace startup {
+
+class Program
+{
+public:
+    Program();
+    ~Program();
+
+    // Creates the data module, the main window and the hidden login dialog.
+    // False when the connection could not be opened: the error box has been
+    // shown and error() holds its text.
+    bool begin();
+    // Runs the event loop until the program ends; returns the exit code.
+    int exec();
+
+    TForm1 *mainWindow() const { return m_mainWindow.get(); }
+    TForm3 *hiddenLogin() const { return m_hiddenLogin; }
+    QString error() const { return m_error; }
+
+private:
+    std::unique_ptr<Tkvddm> m_dataModule;
+    std::unique_ptr<TForm1> m_mainWindow;
+    TForm3 *m_hiddenLogin = nullptr; // owned by the main window
+    QString m_error;
+};
+
+// The whole run: begin() and exec(); after a failed connection an orderly stop
+// with the error text on stderr and exit code 1.
+int run();
+
+// Ends the program once control is back in the event loop. The caller's
+// handler runs to its end; then every open window is hidden (which ends the
+// modal showings) and the event loops return.
+void requestTermination();
+bool terminationRequested();
+// Clears the request (a new Program starts with none).
+void resetTermination();
+
+} // namespace startup
