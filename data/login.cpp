@@ -11,6 +11,9 @@ bool findAccount(DataSet &accounts, const QString &name, const QString &password
     accounts.close();
     accounts.open(QStringLiteral("select * from users where 用户名=") + textutil::quote(textutil::trim(name)));
     for (accounts.first(); !accounts.eof(); accounts.next()) {
+        // A NULL password is no password at all: it never matched before either.
+        if (accounts.isNull(QStringLiteral("密码")))
+            continue;
         const QString stored = accounts.asText(QStringLiteral("密码"));
         if (!passwordhash::verify(stored, typedPassword))
             continue;
@@ -36,7 +39,8 @@ Outcome check(DataSet &accounts, const QString &name, const QString &password)
 void setPassword(DataSet &accounts, const QString &password)
 {
     accounts.edit();
-    accounts.setText(QStringLiteral("密码"), passwordhash::hash(password));
+    const QString stored = passwordhash::hash(password);
+    accounts.setText(QStringLiteral("密码"), stored.isEmpty() ? QStringLiteral("") : stored); // never NULL
     accounts.post();
 }
 

@@ -1,0 +1,37 @@
+#include "shellsupport.h"
+
+#include "testdb.h"
+
+#include "app/denglu.h"
+#include "app/startup.h"
+#include "data/data.h"
+#include "data/textutil.h"
+
+namespace shelltest {
+
+void addAccount(const QString &name, const QString &storedPassword, const QString &charge)
+{
+    testdb::exec(QStringLiteral("insert into users (用户名, 密码, 开票) values (%1, %2, %3)")
+                     .arg(textutil::quote(name), textutil::quote(storedPassword),
+                          charge.isNull() ? QStringLiteral("null") : textutil::quote(charge)));
+}
+
+QString storedPassword(const QString &name)
+{
+    return testdb::scalar(QStringLiteral("select 密码 from users where 用户名=") + textutil::quote(name) +
+                          QStringLiteral(" order by 编号"));
+}
+
+void resetProcessState()
+{
+    shared = SharedState();
+    denglu::flag = 0;
+    startup::resetTermination();
+}
+
+QStringList logContents()
+{
+    return testdb::column(QStringLiteral("select content from log"));
+}
+
+} // namespace shelltest
