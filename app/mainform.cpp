@@ -7,10 +7,12 @@
 #include "app/pictures.h"
 #include "app/prompt.h"
 #include "app/startup.h"
+#include "charge/maipiao.h"
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/gates.h"
 #include "data/inifile.h"
+#include "reports/Unit22.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -226,7 +228,6 @@ void TForm1::frontDeskWithPermission()
 
 // Windows still being built open nothing yet; each is one line here once its
 // class exists.
-void TForm1::openFrontDesk() {}
 void TForm1::openDailyReport() {}
 void TForm1::openChargeDetails() {}
 void TForm1::openRefundDetails() {}
@@ -234,8 +235,17 @@ void TForm1::openOwnerRegister() {}
 void TForm1::openOperators() {}
 void TForm1::openPasswordChange() {}
 void TForm1::openReceivables() {}
-void TForm1::openVoucherLookup() {}
 void TForm1::openLog() {}
+
+void TForm1::openFrontDesk()
+{
+    modal::open<TForm4>(this);
+}
+
+void TForm1::openVoucherLookup()
+{
+    modal::open<TForm22>(this);
+}
 
 void TForm1::openAbout()
 {

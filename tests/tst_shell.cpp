@@ -424,8 +424,10 @@ private slots:
             QCOMPARE(ui.messages.size(), 1);
             QCOMPARE(warningLine(ui.messages[0]),
                      expected("提示信息", "对不起,你没有收费权限!", QMessageBox::Warning, QMessageBox::Ok));
+            QVERIFY(ui.windowsOpened.isEmpty());
         } else {
             QVERIFY(ui.messages.isEmpty());
+            QCOMPARE(ui.windowsOpened, QStringList({"TForm4"}));
         }
         QVERIFY(window.isVisible());
     }
@@ -465,6 +467,25 @@ private slots:
         QCOMPARE(ui.messages.size(), 2);
         QVERIFY(!window.isVisible());
         QVERIFY(startup::terminationRequested());
+    }
+
+    void commandsOpenAFreshWindowEachTime()
+    {
+        UiScript ui;
+        QStringList searchTexts;
+        auto driver = [&](QDialog *lookup) {
+            auto *edt1 = child<QLineEdit>(lookup, "edt1");
+            searchTexts << edt1->text();
+            edt1->setText("left over");
+        };
+        ui.onWindow("TForm22", driver);
+        ui.onWindow("TForm22", driver);
+        TForm1 window;
+        menuItem(&window, "N14")->trigger();
+        menuItem(&window, "N14")->trigger();
+        QCOMPARE(ui.windowsOpened, QStringList({"TForm22", "TForm22"}));
+        QCOMPARE(searchTexts, QStringList({"", ""})); // nothing carried over
+        QVERIFY(window.findChildren<QDialog *>("TForm22").isEmpty()); // destroyed after closing
     }
 
     // --- About box ---

@@ -120,14 +120,18 @@ private slots:
         QCOMPARE(program.exec(), 0);
         QVERIFY(checked);
         QCOMPARE(listed, QStringList({"系统管理员", name}));
-        QCOMPARE(ui.windowsOpened, QStringList({"TForm3"}));
+        QCOMPARE(ui.windowsOpened,
+                 refused ? QStringList({"TForm3"}) : QStringList({"TForm3", "TForm4", "TForm4"}));
         QStringList expected = {"系统提示|对不起,密码错误!"};
         if (refused)
             expected << "提示信息|对不起,你没有收费权限!" << "提示信息|对不起,你没有收费权限!";
         expected << "关闭确认|你确定要关闭本系统吗?" << "关闭确认|你确定要关闭本系统吗?";
         QCOMPARE(ui.shown(), expected);
         QCOMPARE(shared.currentOperator, name);
-        QCOMPARE(logOf(cs), QStringList({name + ",进行了登陆操作的操作!"}));
+        QStringList log = {name + ",进行了登陆操作的操作!"};
+        if (!refused) // the front desk notes each entry
+            log << name + ",进行了进入了物业收费的界面!的操作!" << name + ",进行了进入了物业收费的界面!的操作!";
+        QCOMPARE(logOf(cs), log);
         QVERIFY(!window->isVisible());
     }
 
