@@ -2,6 +2,7 @@
 
 #include "app/pictures.h"
 #include "app/prompt.h"
+#include "app/screenplace.h"
 #include "app/startup.h"
 #include "data/data.h"
 #include "data/login.h"
@@ -27,11 +28,15 @@ TForm3::TForm3(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(464, 213);
+    centreOnScreen(this);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setGeometry(16, 16, 432, 130);
+    Panel1->setStyleSheet(QStringLiteral("QFrame#Panel1 { border: 2px inset #b4c4d6; border-radius: 2px;"
+                                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                         " stop:0 #fbfdff, stop:1 #e4eef9); }"));
 
     QFont boxFont = font();
     boxFont.setPointSize(11);
@@ -48,6 +53,7 @@ TForm3::TForm3(QWidget *parent)
     cbb1->setInsertPolicy(QComboBox::NoInsert); // Enter logs in, it does not add names
     cbb1->setCompleter(nullptr);                // a typed name stays as typed
     cbb1->setGeometry(140, 28, 220, 28);
+    cbb1->lineEdit()->setFont(boxFont);
     lbl1->setBuddy(cbb1);
 
     lbl2 = new QLabel(QStringLiteral("密码:"), Panel1);

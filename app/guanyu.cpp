@@ -3,6 +3,7 @@
 #include "app/maker.h"
 #include "app/pictures.h"
 #include "app/prompt.h"
+#include "app/screenplace.h"
 #include "data/data.h"
 #include "data/inifile.h"
 
@@ -18,6 +19,7 @@ TForm2::TForm2(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(560, 286);
+    centreOnScreen(this);
 
     auto label = [this](const char *name, const QString &text, const QRect &geometry) {
         auto *l = new QLabel(text, this);

@@ -209,8 +209,8 @@ QString TForm1::panelText(int panel) const
 void TForm1::tmr1Timer()
 {
     const QDateTime now = appclock::now();
-    // The locale's short date and the time with seconds.
-    panels[1]->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+    // The Chinese short date and the time with seconds, whatever the machine's locale.
+    panels[1]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                        now.time().toString(QStringLiteral("HH:mm:ss")));
     panels[3]->setText(QStringLiteral("【") + shared.currentOperator + QStringLiteral("】"));
 }

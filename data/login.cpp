@@ -11,9 +11,7 @@ bool findAccount(DataSet &accounts, const QString &name, const QString &password
     accounts.close();
     accounts.open(QStringLiteral("select * from users where 用户名=") + textutil::quote(textutil::trim(name)));
     for (accounts.first(); !accounts.eof(); accounts.next()) {
-        // A NULL password is no password at all: it never matched before either.
-        if (accounts.isNull(QStringLiteral("密码")))
-            continue;
+        // NULL reads as the empty text: an account set up without a password.
         const QString stored = accounts.asText(QStringLiteral("密码"));
         if (!passwordhash::verify(stored, typedPassword))
             continue;

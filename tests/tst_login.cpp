@@ -57,7 +57,8 @@ private slots:
         QTest::newRow("empty password account") << "新人" << "" << true << "新人" << "";
         QTest::newRow("empty password account, blanks typed") << "新人" << "   " << true << "新人" << "";
         QTest::newRow("empty password account, text typed") << "新人" << "x" << false << "" << "";
-        QTest::newRow("NULL password opens nothing") << "无密码" << "" << false << "" << "";
+        QTest::newRow("NULL password is the empty password") << "无密码" << "" << true << "无密码" << "是";
+        QTest::newRow("NULL password, text typed") << "无密码" << "x" << false << "" << "";
         QTest::newRow("legacy plain text") << "老王" << "plain" << true << "老王" << "否";
         QTest::newRow("legacy plain text wrong") << "老王" << "plai" << false << "" << "";
         QTest::newRow("several accounts: first that matches") << "重名" << "a" << true << "重名" << "first a";

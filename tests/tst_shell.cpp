@@ -379,7 +379,7 @@ private slots:
         }
         QVERIFY(maker::contactLine().startsWith("Ostrel 电话:"));
         QVERIFY(window.panelText(1).endsWith("08:05:07"));
-        QVERIFY(window.panelText(1).contains(QLocale::system().toString(QDate(2025, 9, 12), QLocale::ShortFormat)));
+        QCOMPARE(window.panelText(1), QString("2025/9/12 08:05:07"));
 
         shared.currentOperator = "张三";
         appclock::pin(QDateTime(QDate(2025, 9, 12), QTime(8, 5, 8)));
