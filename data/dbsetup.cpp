@@ -95,9 +95,9 @@ void loadDemo(Connection &connection)
 {
     // A second operator who may charge; no password until set.
     run(connection, QStringLiteral("insert into users (用户名, 密码, 开票) values (?, ?, ?)"),
-        {QStringLiteral("收费员"), QString(), QStringLiteral("是")});
+        {QStringLiteral("收费员"), QStringLiteral(""), QStringLiteral("是")});
     run(connection, QStringLiteral("insert into users (用户名, 密码, 开票) values (?, ?, ?)"),
-        {QStringLiteral("查询员"), QString(), QStringLiteral("否")});
+        {QStringLiteral("查询员"), QStringLiteral(""), QStringLiteral("否")});
 
     const QStringList surnames = {QStringLiteral("张"), QStringLiteral("王"), QStringLiteral("李"),
                                   QStringLiteral("赵"), QStringLiteral("刘"), QStringLiteral("陈"),

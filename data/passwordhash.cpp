@@ -17,7 +17,7 @@ void initSodium()
 QString hash(const QString &password)
 {
     if (password.isEmpty())
-        return QString();
+        return QStringLiteral(""); // the empty text, not NULL
     initSodium();
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];

@@ -74,6 +74,8 @@ private slots:
         q.open("select * from system");
         QVERIFY(!q.asText("version").isEmpty());
         QCOMPARE(testdb::column("select 开票 from users where 用户名='系统管理员'"), QStringList({"是"}));
+        // No initial password: the empty text, not NULL.
+        QCOMPARE(testdb::column("select 密码 from users where 用户名='系统管理员'"), QStringList({""}));
     }
 
     void appendReadsAssignedIdAtOnce()
