@@ -2,7 +2,6 @@
 
 #include "app/pictures.h"
 #include "app/prompt.h"
-#include "app/screenplace.h"
 #include "app/startup.h"
 #include "data/data.h"
 #include "data/login.h"
@@ -20,7 +19,7 @@ int flag = 0;
 }
 
 TForm3::TForm3(QWidget *parent)
-    : QDialog(parent)
+    : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("系统登陆窗口"));
@@ -28,7 +27,7 @@ TForm3::TForm3(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(464, 213);
-    centreOnScreen(this);
+    setCentredOnScreen(true);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -107,13 +106,6 @@ void TForm3::FormCreate()
     });
 }
 
-void TForm3::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) // not when restored from the task bar
-        FormShow();
-}
-
 void TForm3::FormShow()
 {
     prompt::guard(this, [&] {
@@ -172,7 +164,7 @@ void TForm3::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    FormDialog::closeEvent(event);
 }
 
 void TForm3::keyPressEvent(QKeyEvent *event)
@@ -183,5 +175,5 @@ void TForm3::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    FormDialog::keyPressEvent(event);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/formdialog.h"
 
 class DataSet;
 class QComboBox;
@@ -17,7 +17,7 @@ extern int flag;
 // database version; showing it lists the operators; a successful login fills
 // the shared state and writes the log entry. Closing it without a login ends
 // the program.
-class TForm3 : public QDialog
+class TForm3 : public FormDialog
 {
     Q_OBJECT
 public:
@@ -28,7 +28,6 @@ public:
     QString connectError() const { return m_connectError; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -39,7 +38,7 @@ private slots:
 
 private:
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     bool FormCloseQuery();
 
     QFrame *Panel1;

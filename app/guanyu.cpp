@@ -3,7 +3,6 @@
 #include "app/maker.h"
 #include "app/pictures.h"
 #include "app/prompt.h"
-#include "app/screenplace.h"
 #include "data/data.h"
 #include "data/inifile.h"
 
@@ -11,7 +10,7 @@
 #include <QPushButton>
 
 TForm2::TForm2(QWidget *parent)
-    : QDialog(parent)
+    : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("关于系统"));
@@ -19,7 +18,7 @@ TForm2::TForm2(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(560, 286);
-    centreOnScreen(this);
+    setCentredOnScreen(true);
 
     auto label = [this](const char *name, const QString &text, const QRect &geometry) {
         auto *l = new QLabel(text, this);

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/formdialog.h"
 
 class Picture;
 class QLabel;
@@ -7,7 +7,7 @@ class QPushButton;
 
 // The About box: the system, its maker, and the database's and this client's
 // versions side by side, read afresh at each opening.
-class TForm2 : public QDialog
+class TForm2 : public FormDialog
 {
     Q_OBJECT
 public:

@@ -19,7 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TForm4::TForm4(QWidget *parent) : QDialog(parent)
+TForm4::TForm4(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm4"));
     setWindowTitle(QStringLiteral("前台收费"));
@@ -104,9 +104,8 @@ TForm4::TForm4(QWidget *parent) : QDialog(parent)
     prompt::guard(this, [] { kvddm->logjilu(QStringLiteral("进入了物业收费的界面!"), shared.currentOperator); });
 }
 
-void TForm4::showEvent(QShowEvent *event)
+void TForm4::FormShow()
 {
-    QDialog::showEvent(event);
     edt1->setFocus();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/formdialog.h"
 
 class DataSet;
 class QLabel;
@@ -9,7 +9,7 @@ class QTableView;
 class QModelIndex;
 
 // The front desk: find an owner by part of the room number and start a charge.
-class TForm4 : public QDialog
+class TForm4 : public FormDialog
 {
     Q_OBJECT
 public:
@@ -22,10 +22,8 @@ public:
     QPushButton *btn2; // 关闭
     DataSet *qry1;     // the owners found
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
+    void FormShow() override;
     void btn3Click();
     void dbgrd1DblClick();
     void btn1Click();

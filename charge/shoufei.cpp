@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -37,7 +36,7 @@ QLabel *valueLabel(const QString &name, QWidget *parent)
 }
 } // namespace
 
-TForm10::TForm10(QWidget *parent) : QDialog(parent), m_voucher(kvddm->con1, *kvddm->qry1)
+TForm10::TForm10(QWidget *parent) : FormDialog(parent), m_voucher(kvddm->con1, *kvddm->qry1)
 {
     setObjectName(QStringLiteral("TForm10"));
     setWindowTitle(QStringLiteral("物业收费"));
@@ -124,23 +123,13 @@ TForm10::TForm10(QWidget *parent) : QDialog(parent), m_voucher(kvddm->con1, *kvd
     layout->addLayout(buttons);
 
     setFixedSize(1000, 640);
+    setCentredOnScreen(true);
 
     connect(btn1, &QPushButton::clicked, this, &TForm10::btn1Click);
     connect(btn12, &QPushButton::clicked, this, &TForm10::btn12Click);
     connect(btn11, &QPushButton::clicked, this, &TForm10::btn11Click);
     connect(btn2, &QPushButton::clicked, this, &QDialog::close);
     connect(cbb1, &QComboBox::editTextChanged, this, &TForm10::cbb1Change);
-}
-
-void TForm10::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-    FormShow();
 }
 
 void TForm10::FormShow()
@@ -226,5 +215,5 @@ void TForm10::done(int result)
         m_closeChecked = true;
         FormCloseQuery();
     }
-    QDialog::done(result);
+    FormDialog::done(result);
 }

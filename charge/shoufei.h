@@ -1,7 +1,7 @@
 #pragma once
 #include "charge/voucher.h"
 
-#include <QDialog>
+#include "app/formdialog.h"
 
 class QComboBox;
 class QLabel;
@@ -10,7 +10,7 @@ class QPushButton;
 class QTableView;
 
 // The charge voucher of one owner: its lines, their total, the charge.
-class TForm10 : public QDialog
+class TForm10 : public FormDialog
 {
     Q_OBJECT
 public:
@@ -31,11 +31,8 @@ public:
 
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void FormShow();
+    void FormShow() override;
     void cbbitems();
     void mingxi();
     void btn1Click();
@@ -45,6 +42,5 @@ private:
     void FormCloseQuery();
 
     Voucher m_voucher;
-    bool m_shown = false;
     bool m_closeChecked = false;
 };

@@ -15,14 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
 const QString ItemPlaceholder = QStringLiteral("请选择费用");
 }
 
-TForm14::TForm14(QWidget *parent) : QDialog(parent)
+TForm14::TForm14(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm14"));
     setWindowTitle(QStringLiteral("费用选择"));
@@ -112,22 +111,12 @@ TForm14::TForm14(QWidget *parent) : QDialog(parent)
     setTabOrder(btn11, btn12);
 
     setFixedSize(640, 500);
+    setCentredOnScreen(true);
 
     connect(cbb1, &QComboBox::editTextChanged, this, &TForm14::cbb1Change);
     connect(cbb2, &QComboBox::editTextChanged, this, &TForm14::cbb1Change);
     connect(btn11, &QPushButton::clicked, this, &TForm14::btn11Click);
     connect(btn12, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm14::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    if (QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
-    FormShow();
 }
 
 void TForm14::FormShow()
@@ -180,7 +169,7 @@ bool TForm14::eventFilter(QObject *watched, QEvent *event)
         if (!typed.isEmpty() && typed.at(0).isPrint() && !pricing::acceptsKey(typed.at(0)))
             return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return FormDialog::eventFilter(watched, event);
 }
 
 void TForm14::btn11Click()

@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/formdialog.h"
 
 class DataSet;
 class QComboBox;
@@ -10,7 +10,7 @@ class QPushButton;
 
 // One fee line for the open charge voucher: the item, its months and due
 // date, unit price and amount as proposed by the pricing rules.
-class TForm14 : public QDialog
+class TForm14 : public FormDialog
 {
     Q_OBJECT
 public:
@@ -27,15 +27,13 @@ public:
     QPushButton *btn12;   // 取消
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
+    void FormShow() override;
     void cbb1Change();
     void btn11Click();
     void showMonths(bool visible);
 
     DataSet *m_appender = nullptr; // the line appender
-    bool m_shown = false;
 };

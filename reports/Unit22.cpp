@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TForm22::TForm22(QWidget *parent) : QDialog(parent)
+TForm22::TForm22(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm22"));
     setWindowTitle(QStringLiteral("单据查询"));

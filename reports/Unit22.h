@@ -1,5 +1,5 @@
 #pragma once
-#include <QDialog>
+#include "app/formdialog.h"
 
 class DataSet;
 class QLabel;
@@ -10,7 +10,7 @@ class QWidget;
 
 // "单据查询": finds charge vouchers by part of the owner's room number and
 // prints the receipt of the selected one again. Changes nothing.
-class TForm22 : public QDialog
+class TForm22 : public FormDialog
 {
     Q_OBJECT
 public:

@@ -1,0 +1,24 @@
+#include "app/formdialog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+
+FormDialog::FormDialog(QWidget *parent) : QDialog(parent) {}
+
+void FormDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Later showings (restored from the task bar, shown again) change nothing.
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_centred) {
+        QScreen *screen = this->screen();
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    FormShow();
+}

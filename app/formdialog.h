@@ -1,0 +1,26 @@
+#pragma once
+#include <QDialog>
+
+class QShowEvent;
+
+// The base of the function windows. FormShow() runs once, at the window's
+// first showing, before it is drawn; a window that asks for it is first
+// placed in the middle of its screen (fixed-size dialogs, not over their
+// parent, which may still be hidden at start-up). Maximised windows simply
+// do not ask.
+class FormDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit FormDialog(QWidget *parent = nullptr);
+
+protected:
+    virtual void FormShow() {}
+    void setCentredOnScreen(bool centred) { m_centred = centred; }
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_shown = false;
+    bool m_centred = false;
+};
