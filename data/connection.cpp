@@ -231,6 +231,7 @@ void Connection::openSpec(const ConnectionSpec &spec)
         exec(QStringLiteral("SET standard_conforming_strings = on"));
         exec(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
         exec(QStringLiteral("SET client_encoding = 'UTF8'"));
+        exec(QStringLiteral("SET client_min_messages = warning")); // no notices on the console
     } else {
         throw DbError(QString::fromUtf8(unknownEngine));
     }
