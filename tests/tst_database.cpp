@@ -2,6 +2,7 @@
 // windows use, appending with the id read back, editing, deleting, NULLs,
 // column names without regard to case, conversion refusals, date-times.
 #include "testdb.h"
+#include "fixtures.h"
 
 #include "data/dataset.h"
 #include "data/dberror.h"
@@ -11,50 +12,14 @@
 
 #include <QTest>
 
+using fixture::addLine;
+using fixture::addOwner;
+using fixture::addVoucher;
+
 class TestDatabase : public QObject
 {
     Q_OBJECT
     std::unique_ptr<testdb::Session> session;
-
-    qint64 addOwner(const QString &name, const QString &room, const QString &area)
-    {
-        DataSet owners(kvddm->con1);
-        owners.open("select * from yonghu");
-        owners.append();
-        owners.setText("姓名", name);
-        owners.setText("房号", room);
-        owners.setText("面积", area);
-        owners.post();
-        return owners.asInteger("id");
-    }
-    qint64 addVoucher(qint64 owner, const QString &when, const QString &method)
-    {
-        DataSet v(kvddm->con1);
-        v.open("select * from dlyndx");
-        v.append();
-        v.setText("用户id", QString::number(owner));
-        v.post();
-        const qint64 id = v.asInteger("id");
-        v.edit();
-        v.setText("状态", "1");
-        v.setText("收费日期", when);
-        v.setText("收费金额", "100");
-        v.setText("收费方式", method);
-        v.setText("收费人员", "tester");
-        v.post();
-        return id;
-    }
-    void addLine(qint64 voucher, const QString &fee, const QString &amount)
-    {
-        DataSet b(kvddm->con1);
-        b.openForAppend("bill");
-        b.append();
-        b.setText("单号", QString::number(voucher));
-        b.setText("费用", fee);
-        b.setText("金额", amount);
-        b.setText("单价", "1");
-        b.post();
-    }
 
 private slots:
     void init() { session = std::make_unique<testdb::Session>(); }
@@ -96,12 +61,26 @@ private slots:
         QCOMPARE(v.asFloat("收费金额"), 0.0);
         QVERIFY(!v.asDateTime("收费日期").isValid());
         QCOMPARE(testdb::scalar("select 用户id from dlyndx where id=" + v.asText("id")), QString::number(a));
+
+        // A table opened whole: the new row comes after the rows it has, and
+        // can be edited at once.
+        DataSet owners(kvddm->con1);
+        owners.open("select * from yonghu");
+        owners.append();
+        owners.setText("姓名", "王五");
+        owners.post();
+        QVERIFY(owners.asInteger("id") > b);
+        QCOMPARE(owners.recordCount(), 3);
+        owners.edit();
+        owners.setText("房号", "1-103");
+        owners.post();
+        QCOMPARE(testdb::scalar("select 房号 from yonghu where id=" + owners.asText("id")), QString("1-103"));
     }
 
     void caseOfColumnNames()
     {
         const qint64 owner = addOwner("王五", "2-201", "90");
-        const qint64 voucher = addVoucher(owner, "2025-09-12 10:00:00", "现金");
+        const qint64 voucher = addVoucher(owner, "2025-09-12 10:00:00", "100", "现金", "tester");
         DataSet q(kvddm->con1);
         q.open("select * from dlyndx where 用户ID='" + QString::number(owner) + "'");
         QCOMPARE(q.recordCount(), 1);
@@ -115,11 +94,11 @@ private slots:
     {
         const qint64 o1 = addOwner("张三", "1-101", "75.75");
         const qint64 o2 = addOwner("O'Neil", "1-102", "80");
-        const qint64 v1 = addVoucher(o1, "2025-09-12 23:59:59", "现金");
-        const qint64 v2 = addVoucher(o2, "2025-09-13 00:00:00", "银行卡");
-        addLine(v1, "物业费(住宅)", "113.63");
-        addLine(v1, "押金(住宅)", "2000");
-        addLine(v2, "水费(住宅)", "35");
+        const qint64 v1 = addVoucher(o1, "2025-09-12 23:59:59", "100", "现金", "tester");
+        const qint64 v2 = addVoucher(o2, "2025-09-13 00:00:00", "100", "银行卡", "tester");
+        addLine(v1, "物业费(住宅)", "1", "113.63");
+        addLine(v1, "押金(住宅)", "1", "2000");
+        addLine(v2, "水费(住宅)", "1", "35");
         const QString q1 = QString::number(v1);
         struct Shape { QString sql; QStringList firstColumn; };
         const QList<Shape> shapes = {
@@ -161,10 +140,10 @@ private slots:
     void dayBoundsCompareChronologically()
     {
         const qint64 o = addOwner("甲", "3-301", "50");
-        addVoucher(o, "2025-09-12 23:59:59", "现金");
-        addVoucher(o, "2025-09-13 00:00:00", "现金");
-        addVoucher(o, "2025-09-12 00:00:00", "现金");
-        addVoucher(o, "2025-09-11 23:59:59", "现金");
+        addVoucher(o, "2025-09-12 23:59:59", "100", "现金", "tester");
+        addVoucher(o, "2025-09-13 00:00:00", "100", "现金", "tester");
+        addVoucher(o, "2025-09-12 00:00:00", "100", "现金", "tester");
+        addVoucher(o, "2025-09-11 23:59:59", "100", "现金", "tester");
         DataSet q(kvddm->con1);
         q.open("select * from dlyndx where 收费日期>='2025-09-12 00:00:00' and 收费日期<='2025-09-12 23:59:59'");
         QCOMPARE(q.recordCount(), 2);
@@ -228,9 +207,9 @@ private slots:
         owner.open("select * from yonghu where id='" + QString::number(o) + "'");
         QCOMPARE(owner.asText("面积"), QString("75.75"));
         QCOMPARE(owner.asFloat("面积"), 75.75);
-        addLine(1, "水费(住宅)", "0.1");
-        addLine(1, "水费(住宅)", "0.2");
-        addLine(1, "水费(住宅)", " 12.50 ");
+        addLine(1, "水费(住宅)", "1", "0.1");
+        addLine(1, "水费(住宅)", "1", "0.2");
+        addLine(1, "水费(住宅)", "1", " 12.50 ");
         DataSet sum(kvddm->con1);
         sum.open("select sum(金额) as jine from bill where 单号='1'");
         QCOMPARE(sum.asText("jine"), QString("12.8"));
@@ -248,8 +227,8 @@ private slots:
         owner.open(owner.sql());
         QCOMPARE(owner.asDateTime("截止日期"), QDateTime(QDate(2027, 2, 28), QTime(0, 0)));
 
-        addLine(5, "水费(住宅)", "1");
-        addLine(5, "电费(住宅)", "2");
+        addLine(5, "水费(住宅)", "1", "1");
+        addLine(5, "电费(住宅)", "1", "2");
         DataSet lines(kvddm->con1);
         lines.open("select * from bill where 单号='5'");
         QCOMPARE(lines.recordCount(), 2);

@@ -2,7 +2,7 @@
 // the charge voucher from opening to charge or discard, and the fee line
 // dialog's pricing, key filter and checks.
 #include "testdb.h"
-#include "chargesupport.h"
+#include "fixtures.h"
 #include "uiscript.h"
 
 #include "charge/maipiao.h"
@@ -23,8 +23,8 @@
 #include <QTableView>
 #include <QTest>
 
-using chargesupport::addOwner;
-using chargesupport::paidUntil;
+using fixture::addOwner;
+using fixture::paidUntil;
 
 namespace {
 
@@ -266,11 +266,11 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         openVoucher(owner, [&](QDialog *d) {
-            QCOMPARE(chargesupport::vouchers(), 1);
+            QCOMPARE(fixture::vouchers(), 1);
             d->findChild<QPushButton *>("btn2")->click();
         });
-        QCOMPARE(chargesupport::vouchers(), 0);
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::vouchers(), 0);
+        QCOMPARE(fixture::lines(), 0);
 
         // With lines, closed by its close box: the lines go and the owner's date comes back.
         openVoucher(owner, [&](QDialog *d) {
@@ -285,12 +285,12 @@ private slots:
                 dialog->edt1->setText("35");
                 dialog->btn11->click();
             });
-            QCOMPARE(chargesupport::lines(), 2);
+            QCOMPARE(fixture::lines(), 2);
             QCOMPARE(paidUntil(owner), QString("2028-02-29"));
             w->close();
         });
-        QCOMPARE(chargesupport::vouchers(), 0);
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::vouchers(), 0);
+        QCOMPARE(fixture::lines(), 0);
         QCOMPARE(paidUntil(owner), QString("2026-12-31"));
         QCOMPARE(ui->messages.size(), 0);
         QCOMPARE(testdb::column("select content from log"), QStringList());
@@ -346,7 +346,7 @@ private slots:
                 QCOMPARE(dialog->edt1->text(), QString("1.2.3"));
                 dialog->btn11->click();
                 QVERIFY(dialog->isVisible());
-                QCOMPARE(chargesupport::lines(), 0);
+                QCOMPARE(fixture::lines(), 0);
                 QCOMPARE(paidUntil(owner), QString("2026-12-31"));
                 dialog->btn12->click();
             });
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(ui->messages[1].caption, prompt::errorCaption());
         QVERIFY(ui->messages[1].text.contains("12..5"));
         // Never charged, so the close discarded it.
-        QCOMPARE(chargesupport::vouchers(), 0);
+        QCOMPARE(fixture::vouchers(), 0);
         QCOMPARE(paidUntil(owner), QString("2026-12-31"));
         QCOMPARE(testdb::column("select content from log"), QStringList());
     }
@@ -399,7 +399,7 @@ private slots:
             w->btn12->click();
             QCOMPARE(w->lbl4111->text(), QString("0"));
             QCOMPARE(w->edt1->text(), QString("0"));
-            QCOMPARE(chargesupport::lines(), 0);
+            QCOMPARE(fixture::lines(), 0);
         });
         QCOMPARE(ui->messages.size(), 0);
     }
@@ -479,7 +479,7 @@ private slots:
         });
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::lines(), 0);
     }
 
     // The four checks of "确定", in their order; the dialog stays open.
@@ -501,7 +501,7 @@ private slots:
                 dialog->edt1->setText("35");
                 dialog->btn11->click();
                 QVERIFY(dialog->isVisible());
-                QCOMPARE(chargesupport::lines(), 0);
+                QCOMPARE(fixture::lines(), 0);
                 dialog->cbb1->setCurrentText("水费(住宅)");
                 dialog->edt1->setText("0.00");
                 QTest::keyClick(dialog->edt1, Qt::Key_Return); // Enter confirms
@@ -513,7 +513,7 @@ private slots:
         for (const prompt::Request &r : ui->messages)
             QCOMPARE(r.icon, QMessageBox::Warning);
         // The voucher was discarded on close, the line with it; but it had been written.
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::lines(), 0);
     }
 
     void feeLineWritesTextsAsTyped()

@@ -2,7 +2,7 @@
 // shows: bands, positions in millimetres, fonts and texts; the override
 // template; and the Chinese texts arriving in a PDF.
 #include "testdb.h"
-#include "printfixture.h"
+#include "fixtures.h"
 #include "uiscript.h"
 
 #include "charge/receipt.h"
@@ -21,7 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 
-using namespace printfixture;
+using namespace fixture;
 
 namespace {
 
@@ -170,7 +170,7 @@ private slots:
             text = QString::number(voucher);
         const printing::PageModel model = previewOf(voucher);
         QCOMPARE(model.pages.size(), 1);
-        const printing::PageText *t = printfixture::text(model.pages.first(), band, object, nth);
+        const printing::PageText *t = fixture::text(model.pages.first(), band, object, nth);
         QVERIFY(t);
         QCOMPARE(t->text, text);
         QCOMPARE(t->rect, rect);
@@ -218,8 +218,8 @@ private slots:
         const printing::Page &third = model.pages[2];
         QCOMPARE(bandNames(third), QStringList({"detailData", "detailData", "detailFooter"}));
         QCOMPARE(third.bands.last().top, 10 + 2 * 13.0);
-        QCOMPARE(printfixture::text(third, "detailData", "amount", 1)->text, QString("40"));
-        QCOMPARE(printfixture::text(third, "detailFooter", "total")->text, QString("400"));
+        QCOMPARE(fixture::text(third, "detailData", "amount", 1)->text, QString("40"));
+        QCOMPARE(fixture::text(third, "detailFooter", "total")->text, QString("400"));
 
         // Every line once, in the database's order.
         QList<int> rows;
@@ -239,9 +239,9 @@ private slots:
         const printing::PageModel model = previewOf(open);
         const printing::Page &page = model.pages.first();
         for (const char *object : {"operator", "method", "date"})
-            QCOMPARE(printfixture::text(page, "masterData", object)->text, QString());
-        QCOMPARE(printfixture::text(page, "detailFooter", "total")->text, QString());
-        QCOMPARE(printfixture::text(page, "detailData", "amount")->text, QString("30"));
+            QCOMPARE(fixture::text(page, "masterData", object)->text, QString());
+        QCOMPARE(fixture::text(page, "detailFooter", "total")->text, QString());
+        QCOMPARE(fixture::text(page, "detailData", "amount")->text, QString("30"));
     }
 
     void overrideFileInProgramFolderWins()
@@ -259,10 +259,10 @@ private slots:
         own.close();
 
         printing::setOverrideFolder(folder.path());
-        QCOMPARE(printfixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
+        QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
                  QString("存根联"));
         printing::setOverrideFolder(QString());
-        QCOMPARE(printfixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
+        QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
                  QString("收据联"));
     }
 

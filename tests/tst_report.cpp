@@ -3,7 +3,7 @@
 // on every page, detail bands without a master, variables, the daily report
 // template).
 #include "testdb.h"
-#include "printfixture.h"
+#include "fixtures.h"
 #include "reportsamples.h"
 
 #include "data/dataset.h"
@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace printfixture;
+using namespace fixture;
 using printing::Report;
 using printing::ReportTemplate;
 

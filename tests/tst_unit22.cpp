@@ -1,7 +1,7 @@
 // The voucher lookup window: searching by part of a room number and printing
 // a voucher's receipt again from the list.
 #include "testdb.h"
-#include "printfixture.h"
+#include "fixtures.h"
 #include "uiscript.h"
 
 #include "data/dataset.h"
@@ -16,7 +16,7 @@
 #include <QTableView>
 #include <QTest>
 
-using namespace printfixture;
+using namespace fixture;
 
 class TestUnit22 : public QObject
 {

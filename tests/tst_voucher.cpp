@@ -3,15 +3,15 @@
 // owner's paid-until date put back, charging, refused values that write
 // nothing, and two front desks charging at once on two connections.
 #include "testdb.h"
-#include "chargesupport.h"
+#include "fixtures.h"
 
 #include "charge/voucher.h"
 #include "data/dberror.h"
 
 #include <QTest>
 
-using chargesupport::addOwner;
-using chargesupport::paidUntil;
+using fixture::addOwner;
+using fixture::paidUntil;
 
 class TestVoucher : public QObject
 {
@@ -103,13 +103,13 @@ private slots:
         QCOMPARE(ownerRow.asText("截止日期"), QString("2027-12-01")); // the shared owner row shows it too
         deleteLine("物业费(住宅)"); // none left: the date before the voucher
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::lines(), 0);
 
         appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1620", QDate(2028, 1, 1)));
         QVERIFY(v.discardIfOpen());
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
-        QCOMPARE(chargesupport::vouchers(), 0);
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::vouchers(), 0);
+        QCOMPARE(fixture::lines(), 0);
     }
 
     void discardPutsBackAnEmptyDate()
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(a.discardIfOpen());
         QCOMPARE(testdb::column("select id from dlyndx"), QStringList({b.id()}));
         QCOMPARE(testdb::column("select 金额 from bill where 单号=" + b.id()).size(), 1);
-        QCOMPARE(chargesupport::lines(), 1);
+        QCOMPARE(fixture::lines(), 1);
     }
 
     // When the discard fails half-way nothing of it stays: the voucher, its
@@ -160,8 +160,8 @@ private slots:
         // The owner row disappears under the window: restoring its date fails.
         testdb::exec("delete from yonghu where id=" + owner);
         QVERIFY_THROWS_EXCEPTION(DbError, v.discardIfOpen());
-        QCOMPARE(chargesupport::vouchers(), 1);
-        QCOMPARE(chargesupport::lines(), 1);
+        QCOMPARE(fixture::vouchers(), 1);
+        QCOMPARE(fixture::lines(), 1);
     }
 
     void chargeWritesTheValuesAsTyped()
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(row.asText("收费方式"), QString(" 现金 "));
         QCOMPARE(row.asText("收费人员"), QString("收费员"));
         QVERIFY(!v.discardIfOpen()); // a charged voucher stays
-        QCOMPARE(chargesupport::vouchers(), 1);
+        QCOMPARE(fixture::vouchers(), 1);
     }
 
     // A text that is not a number is refused before anything is written.
@@ -207,12 +207,12 @@ private slots:
         appender.openForAppend("bill");
         QVERIFY_THROWS_EXCEPTION(DbError, appendLine(appender, ownerRow,
                                                      line(v.id(), "物业费(住宅)", amount, QDate(2027, 2, 28), unitPrice)));
-        QCOMPARE(chargesupport::lines(), 0);
+        QCOMPARE(fixture::lines(), 0);
         QCOMPARE(paidUntil(owner), QString("2026-02-28"));
         QCOMPARE(ownerRow.asText("截止日期"), QString("2026-02-28"));
         // The appender is left clean: the next good line is the only one written.
         appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", "35"));
-        QCOMPARE(chargesupport::lines(), 1);
+        QCOMPARE(fixture::lines(), 1);
 
         QVERIFY_THROWS_EXCEPTION(DbError, v.charge("现金", amount == "100" ? "1..2" : amount, "收费员",
                                                    QDateTime::currentDateTime()));
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + v.id()), QString("<null>"));
         // Still open, so closing the window discards it.
         QVERIFY(v.discardIfOpen());
-        QCOMPARE(chargesupport::vouchers(), 0);
+        QCOMPARE(fixture::vouchers(), 0);
     }
 
     // Two front desks on one database, each with its own connection, charging
@@ -263,7 +263,7 @@ private slots:
                  QStringList({"物业费(住宅)", "水费(住宅)"}));
         QCOMPARE(paidUntil(ownerA), QString("2027-01-01"));
         QCOMPARE(paidUntil(ownerB), QString("2027-02-02"));
-        QCOMPARE(chargesupport::lines(), 4);
+        QCOMPARE(fixture::lines(), 4);
     }
 };
 

@@ -1,11 +1,13 @@
-#include "printfixture.h"
+#include "fixtures.h"
+
+#include "testdb.h"
 
 #include "data/data.h"
 #include "data/dataset.h"
 
-namespace printfixture {
+namespace fixture {
 
-qint64 addOwner(const QString &name, const QString &room, const QString &area, const QString &mobile)
+RowId addOwner(const QString &name, const QString &room, const QString &area, const QString &paidUntil)
 {
     DataSet owners(kvddm->con1);
     owners.openForAppend(QStringLiteral("yonghu"));
@@ -13,9 +15,11 @@ qint64 addOwner(const QString &name, const QString &room, const QString &area, c
     owners.setText(QStringLiteral("姓名"), name);
     owners.setText(QStringLiteral("房号"), room);
     owners.setText(QStringLiteral("面积"), area);
-    owners.setText(QStringLiteral("手机"), mobile);
+    owners.setText(QStringLiteral("手机"), QStringLiteral("13800001111"));
+    if (!paidUntil.isEmpty())
+        owners.setText(QStringLiteral("截止日期"), paidUntil);
     owners.post();
-    return owners.asInteger(QStringLiteral("id"));
+    return RowId{owners.asInteger(QStringLiteral("id"))};
 }
 
 qint64 addVoucher(qint64 owner, const QString &chargedAt, const QString &amount, const QString &method,
@@ -53,6 +57,23 @@ void addLine(qint64 voucher, const QString &fee, const QString &price, const QSt
     b.post();
 }
 
+QString paidUntil(const QString &ownerId)
+{
+    DataSet owner(kvddm->con1);
+    owner.open(QStringLiteral("select * from yonghu where id='") + ownerId + QStringLiteral("'"));
+    return owner.asText(QStringLiteral("截止日期"));
+}
+
+int vouchers()
+{
+    return testdb::scalar(QStringLiteral("select count(*) from dlyndx")).toInt();
+}
+
+int lines()
+{
+    return testdb::scalar(QStringLiteral("select count(*) from bill")).toInt();
+}
+
 const printing::PageText *text(const printing::Page &page, const QString &band, const QString &object, int nth)
 {
     int seen = -1;
@@ -81,4 +102,4 @@ QStringList texts(const printing::Page &page)
     return list;
 }
 
-} // namespace printfixture
+} // namespace fixture

@@ -1,0 +1,43 @@
+#pragma once
+// Rows for the tests, written through the dataset layer as the windows write
+// them; reads of what the windows wrote; readers of a laid-out page model.
+#include "printing/pagemodel.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace fixture {
+
+// A row id in both forms the client passes around: the number and its text.
+struct RowId
+{
+    qint64 value = 0;
+    operator qint64() const { return value; }
+    operator QString() const { return QString::number(value); }
+};
+
+// An owner with the mobile 13800001111. An empty paidUntil leaves 截止日期 NULL.
+RowId addOwner(const QString &name, const QString &room, const QString &area = QStringLiteral("85.5"),
+               const QString &paidUntil = QString());
+// A voucher for the owner; charged (state "1") when chargedAt is not empty.
+qint64 addVoucher(qint64 owner, const QString &chargedAt = QString(), const QString &amount = QString(),
+                  const QString &method = QStringLiteral("现金"), const QString &operatorName = QStringLiteral("张三"));
+// A fee line of the voucher. An empty endDate leaves 截止日期 NULL.
+void addLine(qint64 voucher, const QString &fee, const QString &price, const QString &amount,
+             const QString &endDate = QString());
+
+// The owner's paid-until date as the database holds it ("" when NULL).
+QString paidUntil(const QString &ownerId);
+// Row counts of the voucher and line tables.
+int vouchers();
+int lines();
+
+// The text printed by an object of a band on a page; the n-th printing of
+// that band on the page (0-based). nullptr when missing.
+const printing::PageText *text(const printing::Page &page, const QString &band, const QString &object, int nth = 0);
+// Band names in printing order, on one page.
+QStringList bandNames(const printing::Page &page);
+// Every text of a page, in order.
+QStringList texts(const printing::Page &page);
+
+} // namespace fixture
