@@ -109,13 +109,7 @@ void TForm3::FormCreate()
 void TForm3::FormShow()
 {
     prompt::guard(this, [&] {
-        qry1->close();
-        qry1->open(QStringLiteral("select * from users"));
-        const int count = qry1->recordCount();
-        for (int i = 0; i < count; ++i) {
-            cbb1->addItem(qry1->asText(QStringLiteral("用户名")));
-            qry1->next();
-        }
+        cbb1->addItems(columnTexts(kvddm->con1, QStringLiteral("select * from users"), QStringLiteral("用户名")));
         if (cbb1->count() > 0)
             cbb1->setCurrentIndex(0);
     });

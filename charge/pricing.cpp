@@ -133,16 +133,6 @@ bool acceptsKey(QChar c)
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QChar(8);
 }
 
-QStringList itemNames(Connection &connection)
-{
-    DataSet items(connection);
-    items.open(QStringLiteral("select * from piao"));
-    QStringList names;
-    for (items.first(); !items.eof(); items.next())
-        names << items.asText(QStringLiteral("票种"));
-    return names;
-}
-
 std::optional<QString> priceOf(Connection &connection, const QString &name)
 {
     DataSet item(connection);

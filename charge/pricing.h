@@ -55,9 +55,7 @@ QString lineRefusal(const QString &itemText, const QString &amountText);
 // Characters the amount and unit-price edits accept: digits, "." and Backspace.
 bool acceptsKey(QChar c);
 
-// The fee items in the order the database returns them, and the look-up of
-// one item's price, on the given connection.
-QStringList itemNames(Connection &connection);
+// The look-up of one item's price, on the given connection.
 std::optional<QString> priceOf(Connection &connection, const QString &name);
 
 } // namespace pricing

@@ -146,7 +146,7 @@ void TForm10::FormShow()
 
 void TForm10::cbbitems()
 {
-    const QStringList methods = paymentMethods(kvddm->con1);
+    const QStringList methods = columnTexts(kvddm->con1, QStringLiteral("select * from shoufeitype"), QStringLiteral("name"));
     const QString text = cbb1->currentText();
     QSignalBlocker block(cbb1);
     cbb1->addItems(methods);

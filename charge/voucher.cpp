@@ -184,13 +184,3 @@ void appendLine(DataSet &appender, DataSet &owner, const FeeLine &line)
         throw;
     }
 }
-
-QStringList paymentMethods(Connection &connection)
-{
-    DataSet methods(connection);
-    methods.open(QStringLiteral("select * from shoufeitype"));
-    QStringList names;
-    for (methods.first(); !methods.eof(); methods.next())
-        names << methods.asText(QStringLiteral("name"));
-    return names;
-}

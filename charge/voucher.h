@@ -78,6 +78,3 @@ struct FeeLine
 // bill). All values are checked before anything is written; the line and the
 // owner's paid-until date are written together.
 void appendLine(DataSet &appender, DataSet &owner, const FeeLine &line);
-
-// The payment methods in the order the database returns them.
-QStringList paymentMethods(Connection &connection);

@@ -125,7 +125,7 @@ void TForm14::FormShow()
         m_appender = new DataSet(kvddm->con1, this);
         // Only appends: the table's old rows are never loaded.
         m_appender->openForAppend(QStringLiteral("bill"));
-        const QStringList items = pricing::itemNames(kvddm->con1);
+        const QStringList items = columnTexts(kvddm->con1, QStringLiteral("select * from piao"), QStringLiteral("票种"));
         const QString text = cbb1->currentText();
         QSignalBlocker block(cbb1);
         cbb1->addItems(items);

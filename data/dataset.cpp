@@ -626,3 +626,13 @@ void DataSet::deleteCurrent()
     emit rowRemoved(row);
     emit currentRowChanged(m_current);
 }
+
+QStringList columnTexts(Connection &connection, const QString &sql, const QString &column)
+{
+    DataSet rows(connection);
+    rows.open(sql);
+    QStringList texts;
+    for (rows.first(); !rows.eof(); rows.next())
+        texts << rows.asText(column);
+    return texts;
+}

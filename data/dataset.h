@@ -115,3 +115,8 @@ private:
     QVector<QVariant> m_before; // the row as it was before editing
     QVector<bool> m_changed;
 };
+
+// One column of a statement's rows, as text, in the order the database
+// returns them: the entries of a list box (operators, fee items, payment
+// methods). Runs on a dataset of its own.
+QStringList columnTexts(Connection &connection, const QString &sql, const QString &column);
