@@ -6,15 +6,9 @@
 #include "printing/report.h"
 #include "printing/reportpreview.h"
 
-// The template lives in this library's resources; a static library needs
-// them registered by hand.
 static void registerReceiptResources()
 {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(receipt);
-        return true;
-    }();
-    Q_UNUSED(done);
+    Q_INIT_RESOURCE(receipt);
 }
 
 namespace receipt {
@@ -26,8 +20,7 @@ QString templateFileName()
 
 printing::PageModel layout(const DataSet &voucher, const DataSet &lines, const DataSet &owner)
 {
-    registerReceiptResources();
-    printing::Report report(printing::ReportTemplate::load(templateFileName()));
+    printing::Report report(printing::ReportTemplate::load(templateFileName(), registerReceiptResources));
     report.bind(QStringLiteral("data1"), &voucher);
     report.bind(QStringLiteral("data2"), &lines);
     report.bind(QStringLiteral("userdata"), &owner);

@@ -214,8 +214,10 @@ QString ReportTemplate::locate(const QString &fileName)
     return QStringLiteral(":/templates/") + fileName;
 }
 
-ReportTemplate ReportTemplate::load(const QString &fileName)
+ReportTemplate ReportTemplate::load(const QString &fileName, void (*registerResources)())
 {
+    if (registerResources)
+        registerResources();
     const QString path = locate(fileName);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

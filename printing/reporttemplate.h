@@ -66,7 +66,11 @@ struct ReportTemplate
     // Throws TemplateError with the origin and the reason.
     static ReportTemplate fromJson(const QByteArray &json, const QString &origin);
     // The override folder's file when there is one, else the shipped resource.
-    static ReportTemplate load(const QString &fileName);
+    // registerResources, when given, first registers the resource file that
+    // ships the template: a static library's resources are registered by hand,
+    // and Q_INIT_RESOURCE only works outside any namespace. Registering again
+    // is harmless.
+    static ReportTemplate load(const QString &fileName, void (*registerResources)() = nullptr);
     static QString locate(const QString &fileName);
 };
 

@@ -1,14 +1,8 @@
 #include "reports/ribaotemplate.h"
 
-// The template lives in this library's resources; a static library needs
-// them registered by hand.
 static void registerRibaoResources()
 {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(ribao);
-        return true;
-    }();
-    Q_UNUSED(done);
+    Q_INIT_RESOURCE(ribao);
 }
 
 namespace ribaotemplate {
@@ -20,8 +14,7 @@ QString fileName()
 
 printing::ReportTemplate load()
 {
-    registerRibaoResources();
-    return printing::ReportTemplate::load(fileName());
+    return printing::ReportTemplate::load(fileName(), registerRibaoResources);
 }
 
 } // namespace ribaotemplate
