@@ -21,7 +21,7 @@ struct ConnectionSpec
     QStringList options; // further libpq keys as key=value
     bool createSqliteFile = false; // only the set-up tool creates a new file
 
-    // Parses the text; on failure returns a spec with engine None and sets
+    // Parses the text; on failure returns one with engine None and sets
     // *error to a message that never contains the password.
     static ConnectionSpec parse(const QString &text, const QString &programFolder, QString *error);
     // A description for messages and logs, without the password.
