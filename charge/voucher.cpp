@@ -46,12 +46,17 @@ double Voucher::refresh()
 
 void Voucher::setOwnerPaidUntil(const QVariant &value)
 {
-    m_owner.edit();
-    if (value.isNull())
-        m_owner.setNull(PaidUntil);
-    else
-        m_owner.setDateTime(PaidUntil, value.toDateTime());
-    m_owner.post();
+    try {
+        m_owner.edit();
+        if (value.isNull())
+            m_owner.setNull(PaidUntil);
+        else
+            m_owner.setDateTime(PaidUntil, value.toDateTime());
+        m_owner.post();
+    } catch (...) {
+        m_owner.cancel(); // the owner row shows what the database holds
+        throw;
+    }
 }
 
 void Voucher::deleteCurrentLine()
@@ -74,12 +79,7 @@ void Voucher::deleteCurrentLine()
         }
         if (best.isValid())
             latest = best;
-        try {
-            setOwnerPaidUntil(latest);
-        } catch (...) {
-            m_owner.cancel();
-            throw;
-        }
+        setOwnerPaidUntil(latest);
     }
     transaction.commit();
 }
@@ -131,14 +131,8 @@ bool Voucher::discardIfOpen()
     m_connection.exec(QStringLiteral("delete from dlyndx where id=") + key);
     m_connection.exec(QStringLiteral("delete from bill where 单号=") + key);
     const bool ownerLoaded = m_owner.isOpen() && m_owner.currentRow() >= 0;
-    if (ownerLoaded && m_owner.value(PaidUntil) != m_ownerPaidUntilAtStart) {
-        try {
-            setOwnerPaidUntil(m_ownerPaidUntilAtStart);
-        } catch (...) {
-            m_owner.cancel();
-            throw;
-        }
-    }
+    if (ownerLoaded && m_owner.value(PaidUntil) != m_ownerPaidUntilAtStart)
+        setOwnerPaidUntil(m_ownerPaidUntilAtStart);
     transaction.commit();
     m_voucher.close();
     m_lines.close();
