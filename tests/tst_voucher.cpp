@@ -24,6 +24,27 @@ class TestVoucher : public QObject
         return {voucherId, fee, amount, unitPrice, due};
     }
 
+    // A new voucher for one owner and a line appender, as the charge voucher
+    // window holds them.
+    struct Desk
+    {
+        DataSet ownerRow{kvddm->con1};
+        Voucher voucher{kvddm->con1, ownerRow};
+        DataSet appender{kvddm->con1};
+
+        explicit Desk(const QString &owner)
+        {
+            voucher.loadOwner(owner);
+            voucher.create();
+            appender.openForAppend("bill");
+        }
+        void add(const QString &fee, const QString &amount, std::optional<QDate> due = std::nullopt,
+                 const QString &unitPrice = "1.5")
+        {
+            appendLine(appender, ownerRow, line(voucher.id(), fee, amount, due, unitPrice));
+        }
+    };
+
 private slots:
     void init() { session = std::make_unique<testdb::Session>(); }
     void cleanup() { session.reset(); }
@@ -59,16 +80,11 @@ private slots:
     {
         QFETCH(QStringList, amounts);
         QFETCH(double, total);
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
-        v.loadOwner(addOwner("李四", "1-102", "80"));
-        v.create();
-        DataSet appender(kvddm->con1);
-        appender.openForAppend("bill");
+        Desk desk(addOwner("李四", "1-102", "80"));
         for (const QString &amount : amounts)
-            appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", amount));
-        QCOMPARE(v.refresh(), total);
-        QCOMPARE(v.lines().recordCount(), amounts.size());
+            desk.add("水费(住宅)", amount);
+        QCOMPARE(desk.voucher.refresh(), total);
+        QCOMPARE(desk.voucher.lines().recordCount(), amounts.size());
     }
 
     // The paid-until date follows the voucher's property fees and goes back
@@ -76,15 +92,11 @@ private slots:
     void paidUntilFollowsPropertyFees()
     {
         const QString owner = addOwner("王五", "2-201", "90", "2026-06-30");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
-        v.loadOwner(owner);
-        v.create();
-        DataSet appender(kvddm->con1);
-        appender.openForAppend("bill");
-        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1620", QDate(2027, 12, 1)));
-        appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", "35"));
-        appendLine(appender, ownerRow, line(v.id(), "物业费(商业)", "100", QDate(2027, 6, 1)));
+        Desk desk(owner);
+        Voucher &v = desk.voucher;
+        desk.add("物业费(住宅)", "1620", QDate(2027, 12, 1));
+        desk.add("水费(住宅)", "35");
+        desk.add("物业费(商业)", "100", QDate(2027, 6, 1));
         QCOMPARE(paidUntil(owner), QString("2027-06-01")); // the last line written wins
         QCOMPARE(testdb::column("select 截止日期 from bill where 费用='水费(住宅)'"), QStringList({"<null>"}));
 
@@ -100,12 +112,12 @@ private slots:
         QCOMPARE(paidUntil(owner), QString("2027-06-01"));
         deleteLine("物业费(商业)"); // the latest remaining property fee
         QCOMPARE(paidUntil(owner), QString("2027-12-01"));
-        QCOMPARE(ownerRow.asText("截止日期"), QString("2027-12-01")); // the shared owner row shows it too
+        QCOMPARE(desk.ownerRow.asText("截止日期"), QString("2027-12-01")); // the shared owner row shows it too
         deleteLine("物业费(住宅)"); // none left: the date before the voucher
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
         QCOMPARE(fixture::lines(), 0);
 
-        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1620", QDate(2028, 1, 1)));
+        desk.add("物业费(住宅)", "1620", QDate(2028, 1, 1));
         QVERIFY(v.discardIfOpen());
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
         QCOMPARE(fixture::vouchers(), 0);
@@ -115,33 +127,22 @@ private slots:
     void discardPutsBackAnEmptyDate()
     {
         const QString owner = addOwner("赵六", "2-202", "60");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
-        v.loadOwner(owner);
-        v.create();
-        DataSet appender(kvddm->con1);
-        appender.openForAppend("bill");
-        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1080", QDate(2027, 5, 5)));
-        QVERIFY(v.discardIfOpen());
+        Desk desk(owner);
+        desk.add("物业费(住宅)", "1080", QDate(2027, 5, 5));
+        QVERIFY(desk.voucher.discardIfOpen());
         QCOMPARE(paidUntil(owner), QString());
     }
 
     // Another voucher's lines and the other owners are never touched.
     void discardTakesOnlyItsOwnRows()
     {
-        DataSet ownerA(kvddm->con1), ownerB(kvddm->con1);
-        Voucher a(kvddm->con1, ownerA), b(kvddm->con1, ownerB);
-        a.loadOwner(addOwner("甲", "3-301", "50"));
-        b.loadOwner(addOwner("乙", "3-302", "50"));
-        a.create();
-        b.create();
-        DataSet appender(kvddm->con1);
-        appender.openForAppend("bill");
-        appendLine(appender, ownerA, line(a.id(), "水费(住宅)", "10"));
-        appendLine(appender, ownerB, line(b.id(), "水费(住宅)", "20"));
-        QVERIFY(a.discardIfOpen());
-        QCOMPARE(testdb::column("select id from dlyndx"), QStringList({b.id()}));
-        QCOMPARE(testdb::column("select 金额 from bill where 单号=" + b.id()).size(), 1);
+        Desk a(addOwner("甲", "3-301", "50"));
+        Desk b(addOwner("乙", "3-302", "50"));
+        a.add("水费(住宅)", "10");
+        b.add("水费(住宅)", "20");
+        QVERIFY(a.voucher.discardIfOpen());
+        QCOMPARE(testdb::column("select id from dlyndx"), QStringList({b.voucher.id()}));
+        QCOMPARE(testdb::column("select 金额 from bill where 单号=" + b.voucher.id()).size(), 1);
         QCOMPARE(fixture::lines(), 1);
     }
 
@@ -150,16 +151,11 @@ private slots:
     void discardIsAllOrNothing()
     {
         const QString owner = addOwner("丙", "4-401", "60", "2026-01-31");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
-        v.loadOwner(owner);
-        v.create();
-        DataSet appender(kvddm->con1);
-        appender.openForAppend("bill");
-        appendLine(appender, ownerRow, line(v.id(), "物业费(住宅)", "1080", QDate(2027, 5, 5)));
+        Desk desk(owner);
+        desk.add("物业费(住宅)", "1080", QDate(2027, 5, 5));
         // The owner row disappears under the window: restoring its date fails.
         testdb::exec("delete from yonghu where id=" + owner);
-        QVERIFY_THROWS_EXCEPTION(DbError, v.discardIfOpen());
+        QVERIFY_THROWS_EXCEPTION(DbError, desk.voucher.discardIfOpen());
         QCOMPARE(fixture::vouchers(), 1);
         QCOMPARE(fixture::lines(), 1);
     }
@@ -199,19 +195,14 @@ private slots:
         QFETCH(QString, amount);
         QFETCH(QString, unitPrice);
         const QString owner = addOwner("钱七", "5-501", "70", "2026-02-28");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
-        v.loadOwner(owner);
-        v.create();
-        DataSet appender(kvddm->con1);
-        appender.openForAppend("bill");
-        QVERIFY_THROWS_EXCEPTION(DbError, appendLine(appender, ownerRow,
-                                                     line(v.id(), "物业费(住宅)", amount, QDate(2027, 2, 28), unitPrice)));
+        Desk desk(owner);
+        Voucher &v = desk.voucher;
+        QVERIFY_THROWS_EXCEPTION(DbError, desk.add("物业费(住宅)", amount, QDate(2027, 2, 28), unitPrice));
         QCOMPARE(fixture::lines(), 0);
         QCOMPARE(paidUntil(owner), QString("2026-02-28"));
-        QCOMPARE(ownerRow.asText("截止日期"), QString("2026-02-28"));
+        QCOMPARE(desk.ownerRow.asText("截止日期"), QString("2026-02-28"));
         // The appender is left clean: the next good line is the only one written.
-        appendLine(appender, ownerRow, line(v.id(), "水费(住宅)", "35"));
+        desk.add("水费(住宅)", "35");
         QCOMPARE(fixture::lines(), 1);
 
         QVERIFY_THROWS_EXCEPTION(DbError, v.charge("现金", amount == "100" ? "1..2" : amount, "收费员",
