@@ -13,16 +13,22 @@
 // any widget or paint device; the painters only draw it.
 namespace printing {
 
-struct PageText
+// How a text is printed; the defaults are those of a template that states none.
+struct TextStyle
 {
-    QRectF rect; // mm
-    QString text;
-    QString family;
+    QString family = QStringLiteral("Arial");
     double pointSize = 10;
     bool bold = false;
     QColor color = Qt::black;
     bool wrap = true;
-    int alignment = 0; // Qt::Alignment flags
+    int alignment = Qt::AlignLeft | Qt::AlignTop; // Qt::Alignment flags
+};
+
+struct PageText
+{
+    QRectF rect; // mm
+    QString text;
+    TextStyle style;
     QString band;      // the band and object it came from, for readers of the model
     QString object;
 };

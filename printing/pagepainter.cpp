@@ -29,17 +29,18 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm)
     for (const PageText &text : page.texts) {
         if (text.text.isEmpty())
             continue;
-        QFont font(text.family);
-        font.setPointSizeF(text.pointSize * fontScale);
-        font.setBold(text.bold);
+        const TextStyle &style = text.style;
+        QFont font(style.family);
+        font.setPointSizeF(style.pointSize * fontScale);
+        font.setBold(style.bold);
         font.setStyleStrategy(QFont::PreferAntialias);
         painter.setFont(font);
-        painter.setPen(text.color);
+        painter.setPen(style.color);
         const QRectF box(text.rect.x() * pxPerMm, text.rect.y() * pxPerMm, text.rect.width() * pxPerMm,
                          text.rect.height() * pxPerMm);
         // Texts are not clipped to their boxes: a wrapped second line shows
         // below a short box, and the payee line runs past the right margin.
-        const int flags = text.alignment | Qt::TextDontClip | (text.wrap ? Qt::TextWordWrap : 0);
+        const int flags = style.alignment | Qt::TextDontClip | (style.wrap ? Qt::TextWordWrap : 0);
         painter.drawText(box, flags, text.text);
     }
     painter.restore();

@@ -130,7 +130,7 @@ private:
                 line.from = rect.topLeft();
                 line.to = rect.topRight();
                 line.width = o.lineWidth;
-                line.color = o.color;
+                line.color = o.style.color;
                 line.band = name;
                 line.object = o.name;
                 page.lines << line;
@@ -139,12 +139,7 @@ private:
             PageText text;
             text.rect = rect;
             text.text = expand(o.text, o.format);
-            text.family = o.family;
-            text.pointSize = o.pointSize;
-            text.bold = o.bold;
-            text.color = o.color;
-            text.wrap = o.wrap;
-            text.alignment = o.alignment;
+            text.style = o.style;
             text.band = name;
             text.object = o.name;
             page.texts << text;

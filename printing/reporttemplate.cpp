@@ -46,18 +46,6 @@ double number(const QJsonObject &o, const char *key, double fallback, const QStr
     return v.toDouble();
 }
 
-// Font, colour, wrapping and alignment: the template's defaults, overridden
-// by whatever the object states.
-struct Style
-{
-    QString family = QStringLiteral("Arial");
-    double size = 10;
-    bool bold = false;
-    QColor color = Qt::black;
-    bool wrap = true;
-    int alignment = Qt::AlignLeft | Qt::AlignTop;
-};
-
 int alignmentOf(const QString &horizontal, const QString &vertical, int fallback, const QString &origin)
 {
     int h = fallback & Qt::AlignHorizontal_Mask;
@@ -85,13 +73,15 @@ int alignmentOf(const QString &horizontal, const QString &vertical, int fallback
     return h | v;
 }
 
-Style styleOf(const QJsonObject &o, const Style &base, const QString &origin, const QString &where)
+// Font, colour, wrapping and alignment: the template's defaults, overridden
+// by whatever the object states.
+TextStyle styleOf(const QJsonObject &o, const TextStyle &base, const QString &origin, const QString &where)
 {
-    Style s = base;
+    TextStyle s = base;
     if (o.contains(QLatin1String("font")))
         s.family = o.value(QLatin1String("font")).toString(s.family);
-    s.size = number(o, "size", s.size, origin, where);
-    if (s.size <= 0)
+    s.pointSize = number(o, "size", s.pointSize, origin, where);
+    if (s.pointSize <= 0)
         fail(origin, QStringLiteral("%1 的字号必须大于 0").arg(where));
     s.bold = o.value(QLatin1String("bold")).toBool(s.bold);
     if (o.contains(QLatin1String("color"))) {
@@ -106,7 +96,7 @@ Style styleOf(const QJsonObject &o, const Style &base, const QString &origin, co
     return s;
 }
 
-TemplateObject objectOf(const QJsonObject &o, const Style &base, const QString &origin, const QString &where)
+TemplateObject objectOf(const QJsonObject &o, const TextStyle &base, const QString &origin, const QString &where)
 {
     TemplateObject object;
     object.name = o.value(QLatin1String("name")).toString();
@@ -120,15 +110,9 @@ TemplateObject objectOf(const QJsonObject &o, const Style &base, const QString &
         fail(origin, QStringLiteral("%1 的对象类型 \"%2\" 未知").arg(at, kind));
     object.rect = QRectF(number(o, "left", 0, origin, at), number(o, "top", 0, origin, at),
                          number(o, "width", 0, origin, at), number(o, "height", 0, origin, at));
-    const Style s = styleOf(o, base, origin, at);
+    object.style = styleOf(o, base, origin, at);
     object.text = o.value(QLatin1String("text")).toString();
     object.format = o.value(QLatin1String("format")).toString();
-    object.family = s.family;
-    object.pointSize = s.size;
-    object.bold = s.bold;
-    object.color = s.color;
-    object.wrap = s.wrap;
-    object.alignment = s.alignment;
     object.lineWidth = number(o, "lineWidth", object.lineWidth, origin, at);
     return object;
 }
@@ -174,7 +158,8 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
     if (t.paperSize.width() <= 0 || t.paperSize.height() <= t.margins.top() + t.margins.bottom())
         fail(origin, QStringLiteral("纸张尺寸无效"));
 
-    const Style defaults = styleOf(root.value(QLatin1String("defaults")).toObject(), Style(), origin, "defaults");
+    const TextStyle defaults =
+        styleOf(root.value(QLatin1String("defaults")).toObject(), TextStyle(), origin, "defaults");
 
     const QJsonArray bands = root.value(QLatin1String("bands")).toArray();
     for (const QJsonValue &value : bands) {

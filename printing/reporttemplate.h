@@ -1,5 +1,6 @@
 #pragma once
 #include "data/dberror.h"
+#include "printing/pagemodel.h"
 
 #include <QColor>
 #include <QList>
@@ -35,12 +36,7 @@ struct TemplateObject
     QRectF rect; // mm from the band's top left corner (the left margin)
     QString text; // with [dataset."field"] and [variable] placeholders
     QString format; // display format of the values, e.g. "%2.2f", "%2.2n"
-    QString family;
-    double pointSize = 10;
-    bool bold = false;
-    QColor color = Qt::black;
-    bool wrap = true;
-    int alignment = 0; // Qt::Alignment flags
+    TextStyle style; // lines use its colour
     double lineWidth = 0.2; // mm
 };
 

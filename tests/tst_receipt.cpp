@@ -174,12 +174,12 @@ private slots:
         QVERIFY(t);
         QCOMPARE(t->text, text);
         QCOMPARE(t->rect, rect);
-        QCOMPARE(t->pointSize, size);
-        QCOMPARE(t->bold, bold);
-        QCOMPARE(t->family, QString("Arial"));
-        QCOMPARE(t->color, QColor(Qt::black));
-        QVERIFY(t->wrap);
-        QCOMPARE(t->alignment, int(Qt::AlignLeft | Qt::AlignTop));
+        QCOMPARE(t->style.pointSize, size);
+        QCOMPARE(t->style.bold, bold);
+        QCOMPARE(t->style.family, QString("Arial"));
+        QCOMPARE(t->style.color, QColor(Qt::black));
+        QVERIFY(t->style.wrap);
+        QCOMPARE(t->style.alignment, int(Qt::AlignLeft | Qt::AlignTop));
     }
 
     void withoutLinesOnlyTheTitle()

@@ -131,11 +131,11 @@ private slots:
         QCOMPARE(text(first, "pageHeader", "head")->text, QString("张三 的清单"));
         QCOMPARE(text(first, "pageHeader", "head")->rect, QRectF(5, 10, 90, 5));
         QCOMPARE(text(first, "detailData", "amount", 1)->text, QString("201.00"));
-        QCOMPARE(text(first, "detailData", "amount", 1)->alignment, int(Qt::AlignRight | Qt::AlignTop));
+        QCOMPARE(text(first, "detailData", "amount", 1)->style.alignment, int(Qt::AlignRight | Qt::AlignTop));
         const printing::PageText *foot = text(first, "pageFooter", "foot");
         QCOMPARE(foot->rect, QRectF(5, 120, 90, 5));
-        QCOMPARE(foot->pointSize, 8.0);
-        QCOMPARE(foot->color, QColor("#808080"));
+        QCOMPARE(foot->style.pointSize, 8.0);
+        QCOMPARE(foot->style.color, QColor("#808080"));
         QCOMPARE(first.lines.first().width, 0.5);
         QCOMPARE(text(model.pages[2], "detailFooter", "sum")->text, QString("合计 4,522.50 元"));
     }
