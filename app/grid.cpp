@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <algorithm>
 
 namespace grid {
 
@@ -70,6 +71,16 @@ void centreAll(QTableView *view)
 {
     if (DataSetModel *m = model(view))
         m->setAllAlignment(Qt::AlignCenter);
+}
+
+void fitColumns(QTableView *view, int first, int minimumWidth)
+{
+    for (int c = first; c < view->model()->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        view->resizeColumnToContents(c);
+        view->setColumnWidth(c, std::max(minimumWidth, view->columnWidth(c) + 16));
+    }
 }
 
 } // namespace grid

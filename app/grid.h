@@ -14,5 +14,8 @@ DataSetModel *model(QTableView *view);
 // Width by position after the query has opened; width 0 hides the column.
 void setColumnWidth(QTableView *view, int column, int width);
 void centreAll(QTableView *view);
+// The shown columns from `first` on as wide as their text, with a little air,
+// and never narrower than minimumWidth.
+void fitColumns(QTableView *view, int first = 0, int minimumWidth = 0);
 
 } // namespace grid

@@ -1,7 +1,6 @@
 #include "charge/look.h"
 
 #include <QApplication>
-#include <QTableView>
 #include <QWidget>
 
 namespace look {
@@ -22,16 +21,6 @@ void setPixels(QWidget *widget, int pixelSize, bool bold)
 QFont small()
 {
     return pixels(QApplication::font(), 14);
-}
-
-void fitColumns(QTableView *view, int first)
-{
-    for (int c = first; c < view->model()->columnCount(); ++c) {
-        if (view->isColumnHidden(c))
-            continue;
-        view->resizeColumnToContents(c);
-        view->setColumnWidth(c, view->columnWidth(c) + 16);
-    }
 }
 
 } // namespace look

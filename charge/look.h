@@ -1,7 +1,6 @@
 #pragma once
 #include <QFont>
 
-class QTableView;
 class QWidget;
 
 // Type sizes of the fee-collection windows: fonts given in pixels, so the
@@ -12,6 +11,4 @@ void setPixels(QWidget *widget, int pixelSize, bool bold = false);
 // The application's small default font, held fast so that a child given it
 // keeps it inside a window with large type.
 QFont small();
-// Columns from `first` on as wide as their text, with a little air.
-void fitColumns(QTableView *view, int first = 0);
 } // namespace look

@@ -125,7 +125,7 @@ void TForm4::inibiaoge()
 {
     grid::setColumnWidth(dbgrd1, 0, 0);
     grid::setColumnWidth(dbgrd1, 1, 250);
-    look::fitColumns(dbgrd1, 2); // the other columns as wide as their text
+    grid::fitColumns(dbgrd1, 2); // the other columns as wide as their text
 }
 
 void TForm4::juzhong()

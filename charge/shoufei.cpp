@@ -160,7 +160,7 @@ void TForm10::mingxi()
     lbl4111->setText(textutil::general(total));
     edt1->setText(textutil::general(total));
     if (!m_voucher.lines().isEmpty())
-        look::fitColumns(dbgrd1);
+        grid::fitColumns(dbgrd1);
 }
 
 void TForm10::btn1Click()

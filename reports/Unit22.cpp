@@ -102,10 +102,7 @@ void TForm22::btn3Click()
                      textutil::likePattern(text));
         qry1->open();
         // A fresh result's columns are wide enough for their values.
-        const int normal = dbgrd1->horizontalHeader()->defaultSectionSize();
-        dbgrd1->resizeColumnsToContents();
-        for (int c = 0; c < qry1->fieldNames().size(); ++c)
-            dbgrd1->setColumnWidth(c, std::max(normal, dbgrd1->columnWidth(c) + 16));
+        grid::fitColumns(dbgrd1, 0, dbgrd1->horizontalHeader()->defaultSectionSize());
     });
 }
 
