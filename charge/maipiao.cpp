@@ -135,7 +135,7 @@ void TForm4::juzhong()
 
 void TForm4::dbgrd1DblClick()
 {
-    if (!qry1->isOpen() || qry1->isEmpty() || qry1->currentRow() < 0)
+    if (!qry1->hasCurrentRow())
         return;
     shared.selectedOwnerId = qry1->asText(QStringLiteral("id"));
     modal::open<TForm10>(this);
@@ -143,7 +143,7 @@ void TForm4::dbgrd1DblClick()
 
 void TForm4::btn1Click()
 {
-    if (!qry1->isOpen() || qry1->isEmpty() || qry1->currentRow() < 0)
+    if (!qry1->hasCurrentRow())
         return;
     shared.refundOwnerId = int(qry1->asInteger(QStringLiteral("id")));
     // The deposit refund dialog is opened from here once it is part of the client.

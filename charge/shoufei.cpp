@@ -174,7 +174,7 @@ void TForm10::btn1Click()
 
 void TForm10::btn12Click()
 {
-    if (!m_voucher.lines().isOpen() || m_voucher.lines().isEmpty())
+    if (!m_voucher.lines().hasCurrentRow())
         return;
     prompt::guard(this, [&] {
         m_voucher.deleteCurrentLine();

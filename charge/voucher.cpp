@@ -61,7 +61,7 @@ void Voucher::setOwnerPaidUntil(const QVariant &value)
 
 void Voucher::deleteCurrentLine()
 {
-    if (!m_lines.isOpen() || m_lines.isEmpty() || m_lines.currentRow() < 0)
+    if (!m_lines.hasCurrentRow())
         return;
     const bool propertyFee = !m_lines.isNull(PaidUntil);
     Transaction transaction(m_connection);
@@ -117,7 +117,7 @@ void Voucher::charge(const QString &methodText, const QString &amountText, const
 
 bool Voucher::isCharged() const
 {
-    if (!m_voucher.isOpen() || m_voucher.currentRow() < 0)
+    if (!m_voucher.hasCurrentRow())
         return false;
     return !m_voucher.asText(QStringLiteral("状态")).isEmpty();
 }
@@ -130,8 +130,7 @@ bool Voucher::discardIfOpen()
     Transaction transaction(m_connection);
     m_connection.exec(QStringLiteral("delete from dlyndx where id=") + key);
     m_connection.exec(QStringLiteral("delete from bill where 单号=") + key);
-    const bool ownerLoaded = m_owner.isOpen() && m_owner.currentRow() >= 0;
-    if (ownerLoaded && m_owner.value(PaidUntil) != m_ownerPaidUntilAtStart)
+    if (m_owner.hasCurrentRow() && m_owner.value(PaidUntil) != m_ownerPaidUntilAtStart)
         setOwnerPaidUntil(m_ownerPaidUntilAtStart);
     transaction.commit();
     m_voucher.close();
@@ -147,7 +146,7 @@ void appendLine(DataSet &appender, DataSet &owner, const FeeLine &line)
     appender.checkText(QStringLiteral("费用"), line.fee);
     appender.checkText(QStringLiteral("金额"), line.amount);
     appender.checkText(QStringLiteral("单价"), line.unitPrice);
-    if (line.dueDate && (!owner.isOpen() || owner.currentRow() < 0))
+    if (line.dueDate && !owner.hasCurrentRow())
         throw DbError(QStringLiteral("没有收费对象,不能写截止日期"));
 
     Transaction transaction(appender.connection());

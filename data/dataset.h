@@ -42,6 +42,7 @@ public:
     int recordCount() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int currentRow() const { return m_current; } // -1 when there is none
+    bool hasCurrentRow() const { return isOpen() && m_current >= 0; }
     void setCurrentRow(int row);
     void first();
     void next();
