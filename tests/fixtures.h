@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTableView;
+
 namespace fixture {
 
 // A row id in both forms the client passes around: the number and its text.
@@ -39,5 +41,11 @@ const printing::PageText *text(const printing::Page &page, const QString &band, 
 QStringList bandNames(const printing::Page &page);
 // Every text of a page, in order.
 QStringList texts(const printing::Page &page);
+
+// The texts of one column of a grid, top to bottom.
+QStringList gridColumn(QTableView *view, int column);
+// A click, or a double click, on a row of a grid (on its second column).
+void clickRow(QTableView *view, int row);
+void doubleClickRow(QTableView *view, int row);
 
 } // namespace fixture

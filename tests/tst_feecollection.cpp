@@ -24,24 +24,11 @@
 #include <QTest>
 
 using fixture::addOwner;
+using fixture::doubleClickRow;
+using fixture::gridColumn;
 using fixture::paidUntil;
 
 namespace {
-
-QStringList gridColumn(QTableView *view, int column)
-{
-    QStringList texts;
-    for (int r = 0; r < view->model()->rowCount(); ++r)
-        texts << view->model()->index(r, column).data().toString();
-    return texts;
-}
-
-void doubleClickRow(QTableView *view, int row)
-{
-    const QRect cell = view->visualRect(view->model()->index(row, 1));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-}
 
 void search(TForm4 &desk, const QString &text)
 {

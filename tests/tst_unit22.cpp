@@ -24,26 +24,14 @@ class TestUnit22 : public QObject
     std::unique_ptr<testdb::Session> session;
     qint64 charged = 0, open = 0, neighbour = 0, elsewhere = 0, roomless = 0;
 
-    static QStringList column(QTableView *grid, int col)
-    {
-        QStringList values;
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            values << grid->model()->index(r, col).data().toString();
-        return values;
-    }
     static QStringList sorted(QStringList list)
     {
         list.sort();
         return list;
     }
-    static void clickRow(QTableView *grid, int row)
-    {
-        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    }
     static int rowOf(QTableView *grid, qint64 id)
     {
-        return int(column(grid, 0).indexOf(QString::number(id)));
+        return int(gridColumn(grid, 0).indexOf(QString::number(id)));
     }
     static QString databaseState()
     {
@@ -119,7 +107,7 @@ private slots:
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString().toLower();
         QCOMPARE(titles, QStringList({"id", "姓名", "收费日期", "房号", "收费金额", "收费人员"}));
-        QCOMPARE(sorted(column(w.dbgrd1, 0)),
+        QCOMPARE(sorted(gridColumn(w.dbgrd1, 0)),
                  sorted({QString::number(charged), QString::number(open), QString::number(neighbour)}));
         const int c = rowOf(w.dbgrd1, charged);
         const int o = rowOf(w.dbgrd1, open);
@@ -137,9 +125,9 @@ private slots:
     {
         TForm22 w(nullptr);
         w.btn3->click();
-        QCOMPARE(sorted(column(w.dbgrd1, 0)), sorted({QString::number(charged), QString::number(open),
+        QCOMPARE(sorted(gridColumn(w.dbgrd1, 0)), sorted({QString::number(charged), QString::number(open),
                                                       QString::number(neighbour), QString::number(elsewhere)}));
-        QVERIFY(!column(w.dbgrd1, 0).contains(QString::number(roomless)));
+        QVERIFY(!gridColumn(w.dbgrd1, 0).contains(QString::number(roomless)));
     }
 
     void reprintShowsTheSelectedVouchersReceipt()
