@@ -1,6 +1,7 @@
 #pragma once
 // Rows for the tests, written through the dataset layer as the windows write
-// them; reads of what the windows wrote; readers of a laid-out page model.
+// them; reads of what the windows wrote; readers of a laid-out page model
+// and of grids.
 #include "printing/pagemodel.h"
 
 #include <QString>
