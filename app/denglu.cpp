@@ -4,6 +4,7 @@
 #include "app/prompt.h"
 #include "app/startup.h"
 #include "data/data.h"
+#include "data/gates.h"
 #include "data/login.h"
 
 #include <QCloseEvent>
@@ -100,9 +101,7 @@ void TForm3::FormCreate()
             m_connectError = error.message();
             throw;
         }
-        DataSet system(kvddm->con1);
-        system.open(QStringLiteral("select * from system"));
-        shared.databaseVersion = system.asText(QStringLiteral("version"));
+        shared.databaseVersion = gates::databaseVersion(kvddm->con1);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "app/pictures.h"
 #include "app/prompt.h"
 #include "data/data.h"
+#include "data/gates.h"
 #include "data/inifile.h"
 
 #include <QLabel>
@@ -65,10 +66,7 @@ void TForm2::FormCreate()
 void TForm2::getbanben()
 {
     prompt::guard(this, [&] {
-        DataSet system(kvddm->con1);
-        system.close();
-        system.open(QStringLiteral("select * from system"));
-        lbl5->setText(QStringLiteral("最新版本:") + system.asText(QStringLiteral("version")));
+        lbl5->setText(QStringLiteral("最新版本:") + gates::databaseVersion(kvddm->con1));
         lbl51->setText(QStringLiteral("本地版本:") + inifile::localVersion());
     });
 }

@@ -94,20 +94,15 @@ int main(int argc, char **argv)
     const int runs = parser.value(runsOption).toInt();
 
     try {
-        QString error;
-        ConnectionSpec spec = ConnectionSpec::parse(parser.positionalArguments().first(), QString(), &error);
-        if (spec.engine == Engine::None)
-            throw DbError(error);
-        spec.createSqliteFile = true;
         Connection c(QStringLiteral("bench"));
-        c.openSpec(spec);
+        c.open(parser.positionalArguments().first(), Connection::MissingFile::Create);
         dbsetup::Options options;
         options.replace = true;
         dbsetup::setUp(c, options);
         QElapsedTimer filling;
         filling.start();
         fill(c, owners, vouchers);
-        out << spec.describe() << ": " << owners << " owners, " << vouchers << " vouchers, " << vouchers * 3
+        out << c.description() << ": " << owners << " owners, " << vouchers << " vouchers, " << vouchers * 3
             << " lines, filled in " << filling.elapsed() / 1000.0 << " s\n";
 
         auto room = [&](int i) { return QStringLiteral("%1-%2").arg(i % 40 + 1).arg(i % 120 + 101); };

@@ -183,7 +183,7 @@ void Connection::close()
     m_engine = Engine::None;
 }
 
-void Connection::open(const QString &connectionString)
+void Connection::open(const QString &connectionString, MissingFile missing)
 {
     close();
     QString error;
@@ -191,16 +191,17 @@ void Connection::open(const QString &connectionString)
         ConnectionSpec::parse(connectionString, QCoreApplication::applicationDirPath(), &error);
     if (spec.engine == Engine::None)
         throw DbError(error);
-    openSpec(spec);
+    openSpec(spec, missing);
 }
 
-void Connection::openSpec(const ConnectionSpec &spec)
+void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
 {
     close();
+    m_description = spec.describe();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     if (spec.engine == Engine::Sqlite) {
-        if (!spec.createSqliteFile && !QFileInfo::exists(spec.database))
+        if (missing == MissingFile::Refuse && !QFileInfo::exists(spec.database))
             throw DbError(QStringLiteral("数据库文件不存在:%1").arg(spec.database));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(spec.database);

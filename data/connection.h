@@ -19,7 +19,6 @@ struct ConnectionSpec
     QString user;
     QString password;
     QStringList options; // further libpq keys as key=value
-    bool createSqliteFile = false; // only the set-up tool creates a new file
 
     // Parses the text; on failure returns one with engine None and sets
     // *error to a message that never contains the password.
@@ -37,10 +36,14 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    // The client never creates a database; set-up tools may create the file.
+    enum class MissingFile { Refuse, Create };
+
     // Closes, then opens with the given connection string. Throws DbError.
-    void open(const QString &connectionString);
-    void openSpec(const ConnectionSpec &spec);
+    void open(const QString &connectionString, MissingFile missing = MissingFile::Refuse);
     void close();
+    // What is open, for messages: never the password.
+    QString description() const { return m_description; }
     bool isOpen() const;
     Engine engine() const { return m_engine; }
     QString name() const { return m_name; }
@@ -54,8 +57,11 @@ public:
     void rollback();
 
 private:
+    void openSpec(const ConnectionSpec &spec, MissingFile missing);
+
     QString m_name;
     Engine m_engine = Engine::None;
+    QString m_description;
 };
 
 // Groups statements: commits when told, rolls back when left without commit.

@@ -1,8 +1,17 @@
 #include "data/gates.h"
 
+#include "data/dataset.h"
+
 #include "data/textutil.h"
 
 namespace gates {
+
+QString databaseVersion(Connection &connection)
+{
+    DataSet system(connection);
+    system.open(QStringLiteral("select * from system"));
+    return system.asText(QStringLiteral("version"));
+}
 
 bool mustUpdate(const QString &localVersion, const QString &databaseVersion)
 {

@@ -53,12 +53,8 @@ QString emptyDatabase()
     if (engine() == Engine::Sqlite) {
         const QString file = tempDir().filePath(QStringLiteral("test%1.db").arg(counter));
         QFile::remove(file);
-        ConnectionSpec spec;
-        QString error;
-        spec = ConnectionSpec::parse(QStringLiteral("sqlite:") + file, QString(), &error);
-        spec.createSqliteFile = true;
         Connection create(QStringLiteral("testdb-create"));
-        create.openSpec(spec);
+        create.open(QStringLiteral("sqlite:") + file, Connection::MissingFile::Create);
         create.close();
         return QStringLiteral("sqlite:") + file;
     }

@@ -61,23 +61,14 @@ int main(int argc, char **argv)
         options.adminPassword = QString::fromUtf8(f.readLine()).trimmed();
     }
 
-    QString parseError;
-    ConnectionSpec spec =
-        ConnectionSpec::parse(connectionString, QCoreApplication::applicationDirPath(), &parseError);
-    if (spec.engine == Engine::None) {
-        err << "velmora-setup: " << parseError << "\n";
-        return 2;
-    }
-    spec.createSqliteFile = true;
-
     try {
         Connection connection(QStringLiteral("setup"));
-        connection.openSpec(spec);
+        connection.open(connectionString, Connection::MissingFile::Create);
         if (schema::hasTables(connection) && !options.replace && parser.isSet(ifMissing)) {
-            out << "数据库已经建好,未做改动:" << spec.describe() << "\n";
+            out << "数据库已经建好,未做改动:" << connection.description() << "\n";
         } else {
             dbsetup::setUp(connection, options);
-            out << "已建好数据库:" << spec.describe() << "\n";
+            out << "已建好数据库:" << connection.description() << "\n";
             if (options.demo)
                 out << "已加入演示数据。\n";
             if (options.adminPassword.isEmpty())
