@@ -6,6 +6,13 @@
 
 FormDialog::FormDialog(QWidget *parent) : QDialog(parent) {}
 
+void FormDialog::setMaximised()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        resize(screen->availableGeometry().size());
+    setWindowState(Qt::WindowMaximized);
+}
+
 void FormDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -17,6 +17,8 @@ public:
 protected:
     virtual void FormShow() {}
     void setCentredOnScreen(bool centred) { m_centred = centred; }
+    // Opens maximised; also sized to the screen, for desktops that ignore the state.
+    void setMaximised();
 
     void showEvent(QShowEvent *event) override;
 

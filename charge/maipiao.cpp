@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,10 +24,7 @@ TForm4::TForm4(QWidget *parent) : FormDialog(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    // Maximised; the size of the screen as well, for desktops that ignore the state.
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        resize(screen->availableGeometry().size());
-    setWindowState(Qt::WindowMaximized);
+    setMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));

@@ -21,8 +21,7 @@ TForm22::TForm22(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("单据查询"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     setSizeGripEnabled(true);
-    resize(1000, 640);
-    setWindowState(Qt::WindowMaximized);
+    setMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));
