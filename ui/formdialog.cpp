@@ -1,4 +1,4 @@
-#include "app/formdialog.h"
+#include "ui/formdialog.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -38,7 +38,8 @@ QString errorCaption();
 // Installs a handler in place of real message boxes (nullptr restores them).
 void setHandler(Handler handler);
 
-// Runs an action; a DbError ends it there and is shown in the standard error box.
+// Runs an action; a Failure (a database error, a template that cannot be
+// read, ...) ends it there and is shown in the standard error box.
 // Returns false when the action ended with an error.
 template <typename F>
 bool guard(QWidget *parent, F &&action)
@@ -46,7 +47,7 @@ bool guard(QWidget *parent, F &&action)
     try {
         action();
         return true;
-    } catch (const DbError &error) {
+    } catch (const Failure &error) {
         showError(parent, error.message());
         return false;
     }

@@ -32,16 +32,16 @@ namespace {
 
 void search(TForm4 &desk, const QString &text)
 {
-    desk.edt1->setText(text);
-    QTest::keyClick(desk.edt1, Qt::Key_Return);
+    fixture::control<QLineEdit>(&desk, "edt1")->setText(text);
+    QTest::keyClick(fixture::control<QLineEdit>(&desk, "edt1"), Qt::Key_Return);
 }
 
 // Picks a fee item and a month count as the operator does, by typing into the boxes.
 void chooseFee(TForm14 *dialog, const QString &item, const QString &months = QString())
 {
-    dialog->cbb1->setCurrentText(item);
+    fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText(item);
     if (!months.isEmpty())
-        dialog->cbb2->setCurrentText(months);
+        fixture::control<QComboBox>(dialog, "cbb2")->setCurrentText(months);
 }
 
 } // namespace
@@ -63,12 +63,13 @@ class TestFeeCollection : public QObject
     void addFee(TForm10 *voucher, UiScript::Driver driver)
     {
         ui->onWindow("TForm14", std::move(driver));
-        voucher->btn1->click();
+        fixture::control<QPushButton>(voucher, "btn1")->click();
     }
 
 private slots:
     void init()
     {
+        fixture::resetProcess();
         session = std::make_unique<testdb::Session>();
         ui = std::make_unique<UiScript>();
         shared.currentOperator = "收费员";
@@ -91,20 +92,20 @@ private slots:
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         search(desk, " 1-1 ");
-        QCOMPARE(gridColumn(desk.dbgrd1, 3), QStringList({"1-101"}));
+        QCOMPARE(gridColumn(fixture::control<QTableView>(&desk, "dbgrd1"), 3), QStringList({"1-101"}));
 
         QString voucherId;
         ui->onWindow("TForm10", [&](QDialog *d) {
             auto *w = static_cast<TForm10 *>(d);
             QCOMPARE(w->windowTitle(), QString("物业收费"));
-            QCOMPARE(w->lbl411->text(), QString("张三"));
-            QCOMPARE(w->lbl4112->text(), QString("75.75"));
-            QCOMPARE(w->lbl4111->text(), QString("0"));
-            QCOMPARE(w->edt1->text(), QString("0"));
-            QCOMPARE(w->cbb1->currentText(), QString("请选择收费方式"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl411")->text(), QString("张三"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4112")->text(), QString("75.75"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("0"));
+            QCOMPARE(fixture::control<QLineEdit>(w, "edt1")->text(), QString("0"));
+            QCOMPARE(fixture::control<QComboBox>(w, "cbb1")->currentText(), QString("请选择收费方式"));
             QStringList methods;
-            for (int i = 0; i < w->cbb1->count(); ++i)
-                methods << w->cbb1->itemText(i);
+            for (int i = 0; i < fixture::control<QComboBox>(w, "cbb1")->count(); ++i)
+                methods << fixture::control<QComboBox>(w, "cbb1")->itemText(i);
             QCOMPARE(methods, QStringList({"现金", "银行卡", "二维码"}));
             voucherId = w->voucher().id();
             QCOMPARE(testdb::column("select id from dlyndx"), QStringList({voucherId}));
@@ -113,37 +114,37 @@ private slots:
                 auto *dialog = static_cast<TForm14 *>(f);
                 QCOMPARE(shared.currentVoucherId, voucherId);
                 chooseFee(dialog, "物业费(住宅)", "1个月");
-                QCOMPARE(dialog->edtdanjia->text(), QString("1.5"));
-                QCOMPARE(dialog->edt1->text(), QString("113.63"));
-                QCOMPARE(dialog->dtp1->date(), QDate(2028, 2, 29));
-                dialog->btn11->click();
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("1.5"));
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("113.63"));
+                QCOMPARE(fixture::control<QDateEdit>(dialog, "dtp1")->date(), QDate(2028, 2, 29));
+                fixture::control<QPushButton>(dialog, "btn11")->click();
                 QVERIFY(!dialog->isVisible());
             });
-            QCOMPARE(w->lbl4111->text(), QString("113.63"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("113.63"));
             QCOMPARE(paidUntil(owner), QString("2028-02-29"));
-            w->edt1->setText("5"); // a typed amount gives way to the new total
+            fixture::control<QLineEdit>(w, "edt1")->setText("5"); // a typed amount gives way to the new total
             addFee(w, [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
                 chooseFee(dialog, "押金(住宅)");
-                QCOMPARE(dialog->edt1->text(), QString("2000"));
-                dialog->btn11->click();
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("2000"));
+                fixture::control<QPushButton>(dialog, "btn11")->click();
             });
-            QCOMPARE(w->lbl4111->text(), QString("2113.63"));
-            QCOMPARE(w->edt1->text(), QString("2113.63"));
-            QCOMPARE(w->dbgrd1->model()->rowCount(), 2);
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("2113.63"));
+            QCOMPARE(fixture::control<QLineEdit>(w, "edt1")->text(), QString("2113.63"));
+            QCOMPARE(fixture::control<QTableView>(w, "dbgrd1")->model()->rowCount(), 2);
 
-            w->cbb1->setEditText(" 现金 ");
-            w->edt1->setText(" 2113.6 ");
+            fixture::control<QComboBox>(w, "cbb1")->setEditText(" 现金 ");
+            fixture::control<QLineEdit>(w, "edt1")->setText(" 2113.6 ");
             // The receipt shows a charged voucher; the log entry follows it.
             ui->onWindow("reportPreview", [&](QDialog *) {
                 QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("1"));
                 QCOMPARE(testdb::column("select content from log").size(), 1);
                 QVERIFY(w->isVisible());
             });
-            w->btn11->click();
+            fixture::control<QPushButton>(w, "btn11")->click();
             QVERIFY(!w->isVisible());
         });
-        doubleClickRow(desk.dbgrd1, 0);
+        doubleClickRow(fixture::control<QTableView>(&desk, "dbgrd1"), 0);
         QCOMPARE(ui->windowsOpened.mid(0, 3), QStringList({"TForm10", "TForm14", "TForm14"}));
         QCOMPARE(shared.selectedOwnerId, owner);
         QCOMPARE(ui->messages.size(), 0);
@@ -177,8 +178,8 @@ private slots:
         QCOMPARE(testdb::column("select content from log order by datetime"),
                  QStringList({"收费员,进行了进入了物业收费的界面!的操作!", "收费员,进行了进行了物业费的收取:张三的操作!"}));
         // The front desk shows what it showed.
-        QCOMPARE(desk.edt1->text(), QString(" 1-1 "));
-        QCOMPARE(gridColumn(desk.dbgrd1, 3), QStringList({"1-101"}));
+        QCOMPARE(fixture::control<QLineEdit>(&desk, "edt1")->text(), QString(" 1-1 "));
+        QCOMPARE(gridColumn(fixture::control<QTableView>(&desk, "dbgrd1"), 3), QStringList({"1-101"}));
     }
 
     void searchByRoomNumber_data()
@@ -201,19 +202,19 @@ private slots:
         TForm4 desk;
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
-        QCOMPARE(QApplication::focusWidget(), desk.edt1);
-        QVERIFY(desk.btn3->isDefault());
+        QCOMPARE(QApplication::focusWidget(), fixture::control<QLineEdit>(&desk, "edt1"));
+        QVERIFY(fixture::control<QPushButton>(&desk, "btn3")->isDefault());
         search(desk, typed);
-        QStringList got = gridColumn(desk.dbgrd1, 3);
+        QStringList got = gridColumn(fixture::control<QTableView>(&desk, "dbgrd1"), 3);
         got.sort();
         QCOMPARE(got, rooms);
         // Every column of the owner, the id hidden, the name wide, all centred.
-        QCOMPARE(desk.dbgrd1->model()->columnCount(), 6);
-        QCOMPARE(desk.dbgrd1->model()->headerData(0, Qt::Horizontal).toString(), QString("id"));
-        QVERIFY(desk.dbgrd1->isColumnHidden(0));
-        QCOMPARE(desk.dbgrd1->columnWidth(1), 250);
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->columnCount(), 6);
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->headerData(0, Qt::Horizontal).toString(), QString("id"));
+        QVERIFY(fixture::control<QTableView>(&desk, "dbgrd1")->isColumnHidden(0));
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->columnWidth(1), 250);
         if (!rooms.isEmpty())
-            QCOMPARE(desk.dbgrd1->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                      Qt::Alignment(Qt::AlignCenter));
         QCOMPARE(ui->messages.size(), 0);
     }
@@ -226,18 +227,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         shared.selectedOwnerId = "unchanged";
         shared.refundOwnerId = -7;
-        desk.btn3->click(); // nothing typed
-        QCOMPARE(desk.dbgrd1->model()->rowCount(), 0);
-        desk.dbgrd1->doubleClicked(QModelIndex());
-        desk.btn1->click();
+        fixture::control<QPushButton>(&desk, "btn3")->click(); // nothing typed
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->rowCount(), 0);
+        fixture::control<QTableView>(&desk, "dbgrd1")->doubleClicked(QModelIndex());
+        fixture::control<QPushButton>(&desk, "btn1")->click();
         search(desk, "1-101");
-        QCOMPARE(desk.dbgrd1->model()->rowCount(), 1);
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->rowCount(), 1);
         search(desk, " \t "); // blanks only: the list stays
-        QCOMPARE(desk.dbgrd1->model()->rowCount(), 1);
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->rowCount(), 1);
         search(desk, "none");
-        QCOMPARE(desk.dbgrd1->model()->rowCount(), 0);
-        desk.dbgrd1->doubleClicked(QModelIndex());
-        desk.btn1->click();
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->rowCount(), 0);
+        fixture::control<QTableView>(&desk, "dbgrd1")->doubleClicked(QModelIndex());
+        fixture::control<QPushButton>(&desk, "btn1")->click();
         QCOMPARE(ui->windowsOpened, QStringList());
         QCOMPARE(shared.selectedOwnerId, QString("unchanged"));
         QCOMPARE(shared.refundOwnerId, -7);
@@ -245,7 +246,7 @@ private slots:
 
         // The refund button keeps the owner of the current row for the refund dialog.
         search(desk, "1-101");
-        desk.btn1->click();
+        fixture::control<QPushButton>(&desk, "btn1")->click();
         QCOMPARE(shared.refundOwnerId, owner.toInt());
     }
 
@@ -254,7 +255,7 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         openVoucher(owner, [&](QDialog *d) {
             QCOMPARE(fixture::vouchers(), 1);
-            d->findChild<QPushButton *>("btn2")->click();
+            fixture::control<QPushButton>(d, "btn2")->click();
         });
         QCOMPARE(fixture::vouchers(), 0);
         QCOMPARE(fixture::lines(), 0);
@@ -264,13 +265,13 @@ private slots:
             auto *w = static_cast<TForm10 *>(d);
             addFee(w, [](QDialog *f) {
                 chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)");
-                static_cast<TForm14 *>(f)->btn11->click();
+                fixture::control<QPushButton>(f, "btn11")->click();
             });
             addFee(w, [](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
                 chooseFee(dialog, "水费(住宅)");
-                dialog->edt1->setText("35");
-                dialog->btn11->click();
+                fixture::control<QLineEdit>(dialog, "edt1")->setText("35");
+                fixture::control<QPushButton>(dialog, "btn11")->click();
             });
             QCOMPARE(fixture::lines(), 2);
             QCOMPARE(paidUntil(owner), QString("2028-02-29"));
@@ -289,21 +290,21 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
             auto *w = static_cast<TForm10 *>(d);
-            w->btn11->click(); // placeholder method and amount 0: the method comes first
-            w->cbb1->setCurrentIndex(1);
-            QCOMPARE(w->cbb1->currentText(), QString("银行卡"));
-            w->edt1->setText(" 0 ");
-            w->btn11->click();
-            w->edt1->setText("   ");
-            w->btn11->click();
-            w->cbb1->setEditText(" 请选择收费方式 ");
-            w->edt1->setText("12");
-            w->btn11->click();
+            fixture::control<QPushButton>(w, "btn11")->click(); // placeholder method and amount 0: the method comes first
+            fixture::control<QComboBox>(w, "cbb1")->setCurrentIndex(1);
+            QCOMPARE(fixture::control<QComboBox>(w, "cbb1")->currentText(), QString("银行卡"));
+            fixture::control<QLineEdit>(w, "edt1")->setText(" 0 ");
+            fixture::control<QPushButton>(w, "btn11")->click();
+            fixture::control<QLineEdit>(w, "edt1")->setText("   ");
+            fixture::control<QPushButton>(w, "btn11")->click();
+            fixture::control<QComboBox>(w, "cbb1")->setEditText(" 请选择收费方式 ");
+            fixture::control<QLineEdit>(w, "edt1")->setText("12");
+            fixture::control<QPushButton>(w, "btn11")->click();
             QVERIFY(w->isVisible());
             QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
-            w->cbb1->setEditText("二维码");
-            w->edt1->setText("0.00");
-            w->btn11->click();
+            fixture::control<QComboBox>(w, "cbb1")->setEditText("二维码");
+            fixture::control<QLineEdit>(w, "edt1")->setText("0.00");
+            fixture::control<QPushButton>(w, "btn11")->click();
             QVERIFY(!w->isVisible());
         });
         QCOMPARE(ui->shown(), QStringList({"提示信息|请选择收费方式", "提示信息|收费不能为0", "提示信息|收费不能为0",
@@ -328,20 +329,20 @@ private slots:
             addFee(w, [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
                 chooseFee(dialog, "物业费(住宅)");
-                dialog->edt1->clear();
-                QTest::keyClicks(dialog->edt1, "1.2.3"); // the key filter lets it through
-                QCOMPARE(dialog->edt1->text(), QString("1.2.3"));
-                dialog->btn11->click();
+                fixture::control<QLineEdit>(dialog, "edt1")->clear();
+                QTest::keyClicks(fixture::control<QLineEdit>(dialog, "edt1"), "1.2.3"); // the key filter lets it through
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("1.2.3"));
+                fixture::control<QPushButton>(dialog, "btn11")->click();
                 QVERIFY(dialog->isVisible());
                 QCOMPARE(fixture::lines(), 0);
                 QCOMPARE(paidUntil(owner), QString("2026-12-31"));
-                dialog->btn12->click();
+                fixture::control<QPushButton>(dialog, "btn12")->click();
             });
-            QCOMPARE(w->lbl4111->text(), QString("0"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("0"));
             // The charge refuses a broken amount and leaves the voucher open.
-            w->cbb1->setEditText("现金");
-            w->edt1->setText("12..5");
-            w->btn11->click();
+            fixture::control<QComboBox>(w, "cbb1")->setEditText("现金");
+            fixture::control<QLineEdit>(w, "edt1")->setText("12..5");
+            fixture::control<QPushButton>(w, "btn11")->click();
             QVERIFY(w->isVisible());
             QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
         });
@@ -361,31 +362,31 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         openVoucher(owner, [&](QDialog *d) {
             auto *w = static_cast<TForm10 *>(d);
-            w->btn12->click(); // no lines: nothing happens
+            fixture::control<QPushButton>(w, "btn12")->click(); // no lines: nothing happens
             addFee(w, [](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
                 chooseFee(dialog, "垃圾清理费");
-                QCOMPARE(dialog->edt1->text(), QString("37.88"));
-                dialog->btn11->click();
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("37.88"));
+                fixture::control<QPushButton>(dialog, "btn11")->click();
             });
             addFee(w, [](QDialog *f) {
                 chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)", "12个月");
-                static_cast<TForm14 *>(f)->btn11->click();
+                fixture::control<QPushButton>(f, "btn11")->click();
             });
-            QCOMPARE(w->lbl4111->text(), QString("1401.38"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("1401.38"));
             QCOMPARE(paidUntil(owner), QString("2028-02-29"));
             // The property fee is the second row.
-            w->dbgrd1->selectRow(1);
-            w->btn12->click();
-            QCOMPARE(w->lbl4111->text(), QString("37.88"));
+            fixture::control<QTableView>(w, "dbgrd1")->selectRow(1);
+            fixture::control<QPushButton>(w, "btn12")->click();
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("37.88"));
             QCOMPARE(paidUntil(owner), QString("2026-12-31"));
-            QCOMPARE(gridColumn(w->dbgrd1, 2), QStringList({"垃圾清理费"}));
-            w->edt1->setText("99");
-            addFee(w, [](QDialog *f) { static_cast<TForm14 *>(f)->btn12->click(); }); // cancelled
-            QCOMPARE(w->edt1->text(), QString("37.88"));
-            w->btn12->click();
-            QCOMPARE(w->lbl4111->text(), QString("0"));
-            QCOMPARE(w->edt1->text(), QString("0"));
+            QCOMPARE(gridColumn(fixture::control<QTableView>(w, "dbgrd1"), 2), QStringList({"垃圾清理费"}));
+            fixture::control<QLineEdit>(w, "edt1")->setText("99");
+            addFee(w, [](QDialog *f) { fixture::control<QPushButton>(f, "btn12")->click(); }); // cancelled
+            QCOMPARE(fixture::control<QLineEdit>(w, "edt1")->text(), QString("37.88"));
+            fixture::control<QPushButton>(w, "btn12")->click();
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("0"));
+            QCOMPARE(fixture::control<QLineEdit>(w, "edt1")->text(), QString("0"));
             QCOMPARE(fixture::lines(), 0);
         });
         QCOMPARE(ui->messages.size(), 0);
@@ -396,13 +397,13 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
             auto *w = static_cast<TForm10 *>(d);
-            w->cbb1->setFocus();
-            QCOMPARE(w->focusWidget(), w->cbb1);
-            QTest::keyClick(w->cbb1, Qt::Key_A);
-            QCOMPARE(w->focusWidget(), w->edt1);
-            w->cbb1->setFocus();
-            w->cbb1->setCurrentIndex(2);
-            QCOMPARE(w->focusWidget(), w->edt1);
+            fixture::control<QComboBox>(w, "cbb1")->setFocus();
+            QCOMPARE(w->focusWidget(), fixture::control<QComboBox>(w, "cbb1"));
+            QTest::keyClick(fixture::control<QComboBox>(w, "cbb1"), Qt::Key_A);
+            QCOMPARE(w->focusWidget(), fixture::control<QLineEdit>(w, "edt1"));
+            fixture::control<QComboBox>(w, "cbb1")->setFocus();
+            fixture::control<QComboBox>(w, "cbb1")->setCurrentIndex(2);
+            QCOMPARE(w->focusWidget(), fixture::control<QLineEdit>(w, "edt1"));
         });
     }
 
@@ -413,55 +414,55 @@ private slots:
             addFee(static_cast<TForm10 *>(d), [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
                 QCOMPARE(dialog->windowTitle(), QString("费用选择"));
-                QCOMPARE(dialog->cbb1->currentText(), QString("请选择费用"));
+                QCOMPARE(fixture::control<QComboBox>(dialog, "cbb1")->currentText(), QString("请选择费用"));
                 QStringList items;
-                for (int i = 0; i < dialog->cbb1->count(); ++i)
-                    items << dialog->cbb1->itemText(i);
+                for (int i = 0; i < fixture::control<QComboBox>(dialog, "cbb1")->count(); ++i)
+                    items << fixture::control<QComboBox>(dialog, "cbb1")->itemText(i);
                 QCOMPARE(items, testdb::column("select 票种 from piao"));
                 QStringList months;
-                for (int i = 0; i < dialog->cbb2->count(); ++i)
-                    months << dialog->cbb2->itemText(i);
+                for (int i = 0; i < fixture::control<QComboBox>(dialog, "cbb2")->count(); ++i)
+                    months << fixture::control<QComboBox>(dialog, "cbb2")->itemText(i);
                 QCOMPARE(months, QStringList({"1个月", "2个月", "3个月", "4个月", "5个月", "6个月", "7个月", "8个月",
                                               "9个月", "10个月", "11个月", "12个月"}));
-                QCOMPARE(dialog->cbb2->currentText(), QString("12个月"));
-                QCOMPARE(dialog->edtdanjia->text(), QString("0"));
-                QCOMPARE(dialog->edt1->text(), QString("0"));
-                QVERIFY(dialog->cbb2->isVisible());
-                QVERIFY(dialog->dtp1->isVisible());
+                QCOMPARE(fixture::control<QComboBox>(dialog, "cbb2")->currentText(), QString("12个月"));
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("0"));
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("0"));
+                QVERIFY(fixture::control<QComboBox>(dialog, "cbb2")->isVisible());
+                QVERIFY(fixture::control<QDateEdit>(dialog, "dtp1")->isVisible());
 
                 // Another item: months hidden, amount typed by hand, focus on it.
                 chooseFee(dialog, "水费(住宅)");
-                QVERIFY(!dialog->cbb2->isVisible());
-                QVERIFY(!dialog->lbl111->isVisible());
-                QVERIFY(!dialog->dtp1->isVisible());
-                QVERIFY(!dialog->lbl1111->isVisible());
-                QCOMPARE(dialog->edtdanjia->text(), QString("3.5"));
-                QCOMPARE(dialog->edt1->text(), QString());
-                QCOMPARE(dialog->focusWidget(), dialog->edt1);
+                QVERIFY(!fixture::control<QComboBox>(dialog, "cbb2")->isVisible());
+                QVERIFY(!fixture::control<QLabel>(dialog, "lbl111")->isVisible());
+                QVERIFY(!fixture::control<QDateEdit>(dialog, "dtp1")->isVisible());
+                QVERIFY(!fixture::control<QLabel>(dialog, "lbl1111")->isVisible());
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("3.5"));
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString());
+                QCOMPARE(dialog->focusWidget(), fixture::control<QLineEdit>(dialog, "edt1"));
 
                 // The key filter: digits, points and Backspace only, in both edits.
-                QTest::keyClicks(dialog->edt1, "1a2,.b3-");
-                QCOMPARE(dialog->edt1->text(), QString("12.3"));
-                QTest::keyClick(dialog->edt1, Qt::Key_Backspace);
-                QCOMPARE(dialog->edt1->text(), QString("12."));
-                dialog->edtdanjia->clear();
-                QTest::keyClicks(dialog->edtdanjia, "x4..5");
+                QTest::keyClicks(fixture::control<QLineEdit>(dialog, "edt1"), "1a2,.b3-");
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("12.3"));
+                QTest::keyClick(fixture::control<QLineEdit>(dialog, "edt1"), Qt::Key_Backspace);
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("12."));
+                fixture::control<QLineEdit>(dialog, "edtdanjia")->clear();
+                QTest::keyClicks(fixture::control<QLineEdit>(dialog, "edtdanjia"), "x4..5");
                 QKeyEvent wide(QEvent::KeyPress, 0, Qt::NoModifier, "元");
-                QApplication::sendEvent(dialog->edtdanjia, &wide);
-                QCOMPARE(dialog->edtdanjia->text(), QString("4..5"));
+                QApplication::sendEvent(fixture::control<QLineEdit>(dialog, "edtdanjia"), &wide);
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("4..5"));
 
                 // A property fee shows the months again; changing them reprices.
                 chooseFee(dialog, "物业费(住宅)");
-                QVERIFY(dialog->cbb2->isVisible());
-                QVERIFY(dialog->dtp1->isVisible());
-                QCOMPARE(dialog->edt1->text(), QString("1363.5"));
-                dialog->dtp1->setDate(QDate(2030, 1, 1));
-                dialog->cbb2->setCurrentText("3个月");
-                QCOMPARE(dialog->edt1->text(), QString("340.88"));
-                QCOMPARE(dialog->dtp1->date(), QDate(2028, 2, 29));
-                dialog->cbb2->setCurrentText("x个月"); // not a number: the error box, the amount stays
-                QCOMPARE(dialog->edt1->text(), QString("340.88"));
-                dialog->btn12->click();
+                QVERIFY(fixture::control<QComboBox>(dialog, "cbb2")->isVisible());
+                QVERIFY(fixture::control<QDateEdit>(dialog, "dtp1")->isVisible());
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("1363.5"));
+                fixture::control<QDateEdit>(dialog, "dtp1")->setDate(QDate(2030, 1, 1));
+                fixture::control<QComboBox>(dialog, "cbb2")->setCurrentText("3个月");
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("340.88"));
+                QCOMPARE(fixture::control<QDateEdit>(dialog, "dtp1")->date(), QDate(2028, 2, 29));
+                fixture::control<QComboBox>(dialog, "cbb2")->setCurrentText("x个月"); // not a number: the error box, the amount stays
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("340.88"));
+                fixture::control<QPushButton>(dialog, "btn12")->click();
             });
         });
         QCOMPARE(ui->messages.size(), 1);
@@ -476,22 +477,22 @@ private slots:
         openVoucher(owner, [&](QDialog *d) {
             addFee(static_cast<TForm10 *>(d), [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
-                dialog->btn11->click(); // amount "0" and the placeholder item: the amount first
-                dialog->cbb1->setCurrentText("水费(住宅)");
-                dialog->btn11->click(); // amount emptied by the item change
-                dialog->edt1->setText(" 0 ");
-                dialog->btn11->click();
-                dialog->cbb1->setCurrentText("请选择费用");
-                dialog->edt1->setText("35");
-                dialog->btn11->click();
-                dialog->cbb1->setCurrentText("");
-                dialog->edt1->setText("35");
-                dialog->btn11->click();
+                fixture::control<QPushButton>(dialog, "btn11")->click(); // amount "0" and the placeholder item: the amount first
+                fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText("水费(住宅)");
+                fixture::control<QPushButton>(dialog, "btn11")->click(); // amount emptied by the item change
+                fixture::control<QLineEdit>(dialog, "edt1")->setText(" 0 ");
+                fixture::control<QPushButton>(dialog, "btn11")->click();
+                fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText("请选择费用");
+                fixture::control<QLineEdit>(dialog, "edt1")->setText("35");
+                fixture::control<QPushButton>(dialog, "btn11")->click();
+                fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText("");
+                fixture::control<QLineEdit>(dialog, "edt1")->setText("35");
+                fixture::control<QPushButton>(dialog, "btn11")->click();
                 QVERIFY(dialog->isVisible());
                 QCOMPARE(fixture::lines(), 0);
-                dialog->cbb1->setCurrentText("水费(住宅)");
-                dialog->edt1->setText("0.00");
-                QTest::keyClick(dialog->edt1, Qt::Key_Return); // Enter confirms
+                fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText("水费(住宅)");
+                fixture::control<QLineEdit>(dialog, "edt1")->setText("0.00");
+                QTest::keyClick(fixture::control<QLineEdit>(dialog, "edt1"), Qt::Key_Return); // Enter confirms
                 QVERIFY(!dialog->isVisible());
             });
         });
@@ -511,11 +512,11 @@ private slots:
             addFee(w, [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
                 chooseFee(dialog, "押金(商业)");
-                QCOMPARE(dialog->edt1->text(), QString("5000"));
-                QCOMPARE(dialog->edtdanjia->text(), QString("5000"));
-                dialog->edt1->setText("4999.5");
-                dialog->edtdanjia->setText("12.25");
-                dialog->btn11->click();
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("5000"));
+                QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("5000"));
+                fixture::control<QLineEdit>(dialog, "edt1")->setText("4999.5");
+                fixture::control<QLineEdit>(dialog, "edtdanjia")->setText("12.25");
+                fixture::control<QPushButton>(dialog, "btn11")->click();
             });
             DataSet line(kvddm->con1);
             line.open("select * from bill");
@@ -526,10 +527,10 @@ private slots:
             QCOMPARE(line.asFloat("单价"), 12.25);
             QVERIFY(line.isNull("截止日期"));
             QCOMPARE(paidUntil(owner), QString()); // no due date, no owner change
-            QCOMPARE(w->lbl4111->text(), QString("4999.5"));
+            QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("4999.5"));
         });
     }
 };
 
 QTEST_MAIN(TestFeeCollection)
-#include "tst_feecollection.moc"
+#include "tst_charge_windows.moc"
