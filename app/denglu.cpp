@@ -160,13 +160,3 @@ void TForm3::closeEvent(QCloseEvent *event)
     FormDialog::closeEvent(event);
 }
 
-void TForm3::keyPressEvent(QKeyEvent *event)
-{
-    // Escape would hide the dialog without a login and without the close
-    // request: the dialog has no cancel button, so the key does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    FormDialog::keyPressEvent(event);
-}

@@ -2,6 +2,7 @@
 
 #include "app/denglu.h"
 #include "app/mainform.h"
+#include "ui/chinese.h"
 #include "ui/pictures.h"
 #include "ui/termination.h"
 #include "data/data.h"
@@ -51,6 +52,8 @@ int Program::exec()
 
 int run()
 {
+    if (!chinese::install())
+        std::fprintf(stderr, "velmora: Qt's Chinese translations (qtbase_zh_CN.qm) are missing; standard buttons speak English\n");
     Program program;
     if (!program.begin()) {
         std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(program.error()));
