@@ -1,8 +1,8 @@
 #include "app/denglu.h"
 
-#include "app/pictures.h"
-#include "app/prompt.h"
-#include "app/startup.h"
+#include "ui/pictures.h"
+#include "ui/prompt.h"
+#include "ui/termination.h"
 #include "data/data.h"
 #include "data/gates.h"
 #include "data/login.h"
@@ -141,13 +141,13 @@ void TForm3::Button1Click()
 void TForm3::Button2Click()
 {
     // The dialog stays until the event loop acts on the request.
-    startup::requestTermination();
+    termination::request();
 }
 
 bool TForm3::FormCloseQuery()
 {
     if (denglu::flag != 1)
-        startup::requestTermination();
+        termination::request();
     return true;
 }
 
@@ -160,13 +160,3 @@ void TForm3::closeEvent(QCloseEvent *event)
     FormDialog::closeEvent(event);
 }
 
-void TForm3::keyPressEvent(QKeyEvent *event)
-{
-    // Escape would hide the dialog without a login and without the close
-    // request: the dialog has no cancel button, so the key does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    FormDialog::keyPressEvent(event);
-}

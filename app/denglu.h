@@ -1,5 +1,5 @@
 #pragma once
-#include "app/formdialog.h"
+#include "ui/formdialog.h"
 
 class DataSet;
 class QComboBox;
@@ -29,7 +29,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void Button1Click();

@@ -1,8 +1,8 @@
 #include "app/guanyu.h"
 
 #include "app/maker.h"
-#include "app/pictures.h"
-#include "app/prompt.h"
+#include "ui/pictures.h"
+#include "ui/prompt.h"
 #include "data/data.h"
 #include "data/gates.h"
 #include "data/inifile.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/formdialog.h"
+#include "ui/formdialog.h"
 
 class Picture;
 class QLabel;

@@ -3,10 +3,10 @@
 #include "app/denglu.h"
 #include "app/guanyu.h"
 #include "app/maker.h"
-#include "app/modal.h"
-#include "app/pictures.h"
-#include "app/prompt.h"
-#include "app/startup.h"
+#include "ui/modal.h"
+#include "ui/pictures.h"
+#include "ui/prompt.h"
+#include "ui/termination.h"
 #include "charge/maipiao.h"
 #include "data/clock.h"
 #include "data/data.h"
@@ -171,7 +171,7 @@ void TForm1::FormCreate()
 void TForm1::showFirstTime()
 {
     FormShow();
-    if (!startup::terminationRequested())
+    if (!termination::requested())
         showMaximized();
     emit firstShowingDone();
 }
@@ -185,7 +185,7 @@ void TForm1::FormShow()
 
     if (gates::mustUpdate(shared.localVersion, shared.databaseVersion)) {
         prompt::warn(this, QStringLiteral("有新的版本,请注意更新!"));
-        startup::requestTermination();
+        termination::request();
     }
 }
 
@@ -201,7 +201,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    startup::requestTermination(); // the main window's close ends the program
+    termination::request(); // the main window's close ends the program
 }
 
 QString TForm1::panelText(int panel) const

@@ -2,56 +2,19 @@
 
 #include "app/denglu.h"
 #include "app/mainform.h"
-#include "app/pictures.h"
+#include "ui/chinese.h"
+#include "ui/pictures.h"
+#include "ui/termination.h"
 #include "data/data.h"
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <cstdio>
 
 namespace startup {
-namespace {
-bool requested = false;
-bool endingQueued = false;
-
-void endNow()
-{
-    endingQueued = false;
-    // Hiding a dialog ends its modal loop; the main window goes with it.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w->isVisible())
-            w->hide();
-    // Only a running loop is told to end: exit() outside of one would make the
-    // next modal loop return at once.
-    if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
-}
-} // namespace
-
-void requestTermination()
-{
-    requested = true;
-    if (endingQueued)
-        return;
-    endingQueued = true;
-    QMetaObject::invokeMethod(qApp, &endNow, Qt::QueuedConnection);
-}
-
-bool terminationRequested()
-{
-    return requested;
-}
-
-void resetTermination()
-{
-    requested = false;
-}
 
 Program::Program()
 {
-    resetTermination();
+    termination::reset();
 }
 
 Program::~Program()
@@ -89,6 +52,8 @@ int Program::exec()
 
 int run()
 {
+    if (!chinese::install())
+        std::fprintf(stderr, "velmora: Qt's Chinese translations (qtbase_zh_CN.qm) are missing; standard buttons speak English\n");
     Program program;
     if (!program.begin()) {
         std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(program.error()));

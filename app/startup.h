@@ -41,12 +41,4 @@ private:
 // with the error text on stderr and exit code 1.
 int run();
 
-// Ends the program once control is back in the event loop. The caller's
-// handler runs to its end; then every open window is hidden (which ends the
-// modal showings) and the event loops return.
-void requestTermination();
-bool terminationRequested();
-// Clears the request (a new Program starts with none).
-void resetTermination();
-
 } // namespace startup

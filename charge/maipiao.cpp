@@ -1,21 +1,19 @@
 #include "charge/maipiao.h"
 
-#include "app/grid.h"
-#include "app/modal.h"
-#include "app/prompt.h"
-#include "charge/look.h"
+#include "ui/grid.h"
+#include "ui/modal.h"
+#include "ui/prompt.h"
+#include "ui/listlayout.h"
+#include "ui/look.h"
 #include "charge/shoufei.h"
 #include "data/data.h"
 #include "data/textutil.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QBoxLayout>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 TForm4::TForm4(QWidget *parent) : FormDialog(parent)
 {
@@ -29,67 +27,27 @@ TForm4::TForm4(QWidget *parent) : FormDialog(parent)
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));
 
-    // Top band: the room number and the search.
-    auto *band = new QFrame(this);
-    band->setObjectName(QStringLiteral("pnl1"));
-    band->setAutoFillBackground(true);
-    QPalette bandPalette = band->palette();
-    bandPalette.setColor(QPalette::Window, QColor(0, 128, 128));
-    band->setPalette(bandPalette);
-    lbl1 = new QLabel(QStringLiteral("请输入房号:"), band);
-    lbl1->setObjectName(QStringLiteral("lbl1"));
+    listlayout::Builder list(this);
+    listlayout::Band top = list.band("pnl1", 33);
+    top.setBackground(QColor(0, 128, 128));
+    top.layout()->setContentsMargins(16, 10, 16, 10);
+    lbl1 = top.label(QStringLiteral("请输入房号:"), "lbl1");
     look::setPixels(lbl1, 40, true);
     QPalette labelPalette = lbl1->palette();
     labelPalette.setColor(QPalette::WindowText, QColor(255, 255, 0));
     lbl1->setPalette(labelPalette);
-    edt1 = new QLineEdit(band);
-    edt1->setObjectName(QStringLiteral("edt1"));
-    look::setPixels(edt1, 33);
-    edt1->setMinimumWidth(320);
-    lbl1->setBuddy(edt1);
-    btn3 = new QPushButton(QStringLiteral("搜索"), band);
-    btn3->setObjectName(QStringLiteral("btn3"));
-    look::setPixels(btn3, 33);
-    btn3->setDefault(true); // Enter anywhere searches
-    auto *bandLayout = new QHBoxLayout(band);
-    bandLayout->setContentsMargins(16, 10, 16, 10);
-    bandLayout->setSpacing(14);
-    bandLayout->addWidget(lbl1);
-    bandLayout->addWidget(edt1, 1);
-    bandLayout->addWidget(btn3);
-    bandLayout->addStretch(1);
+    edt1 = top.box("edt1", 320);
+    btn3 = top.searchButton(QStringLiteral("搜索"), "btn3");
+    top.stretch();
 
-    // The owners found.
-    dbgrd1 = new QTableView(this);
-    dbgrd1->setObjectName(QStringLiteral("dbgrd1"));
-    const QFont titleFont = look::small();
-    look::setPixels(dbgrd1, 27);
-    grid::bind(dbgrd1, qry1);
-    dbgrd1->horizontalHeader()->setFont(titleFont);
-    dbgrd1->verticalHeader()->setFont(titleFont);
+    dbgrd1 = list.grid("dbgrd1", qry1, {.cellPixels = 27});
 
-    // Bottom band.
-    btn1 = new QPushButton(QStringLiteral("退押金"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn2 = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    for (QPushButton *b : {btn1, btn2}) {
-        look::setPixels(b, 25);
-        b->setAutoDefault(false);
+    listlayout::Band bottom = list.band("pnl2", 25);
+    bottom.stretch();
+    btn1 = bottom.button(QStringLiteral("退押金"), "btn1");
+    btn2 = bottom.button(QStringLiteral("关闭(&C)"), "btn2");
+    for (QPushButton *b : {btn1, btn2})
         b->setMinimumWidth(150);
-    }
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(10, 6, 10, 10);
-    bottom->addStretch(1);
-    bottom->addWidget(btn1);
-    bottom->addWidget(btn2);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(band);
-    layout->addWidget(dbgrd1, 1);
-    layout->addLayout(bottom);
 
     connect(btn3, &QPushButton::clicked, this, &TForm4::btn3Click);
     connect(dbgrd1, &QTableView::doubleClicked, this, &TForm4::dbgrd1DblClick);

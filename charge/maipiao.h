@@ -1,12 +1,11 @@
 #pragma once
-#include "app/formdialog.h"
+#include "ui/formdialog.h"
 
 class DataSet;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QModelIndex;
 
 // The front desk: find an owner by part of the room number and start a charge.
 class TForm4 : public FormDialog
@@ -14,13 +13,6 @@ class TForm4 : public FormDialog
     Q_OBJECT
 public:
     explicit TForm4(QWidget *parent = nullptr);
-
-    QLineEdit *edt1;
-    QPushButton *btn3; // 搜索
-    QTableView *dbgrd1;
-    QPushButton *btn1; // 退押金
-    QPushButton *btn2; // 关闭
-    DataSet *qry1;     // the owners found
 
 private:
     void FormShow() override;
@@ -30,5 +22,11 @@ private:
     void inibiaoge();
     void juzhong();
 
+    DataSet *qry1; // the owners found
     QLabel *lbl1;
+    QLineEdit *edt1;
+    QPushButton *btn3; // 搜索
+    QTableView *dbgrd1;
+    QPushButton *btn1; // 退押金
+    QPushButton *btn2; // 关闭
 };

@@ -1,10 +1,8 @@
 #include "charge/receipt.h"
 
-#include "data/data.h"
-#include "data/dataset.h"
+#include "data/connection.h"
 #include "data/textutil.h"
 #include "printing/report.h"
-#include "printing/reportpreview.h"
 
 static void registerReceiptResources()
 {
@@ -16,6 +14,22 @@ namespace receipt {
 QString templateFileName()
 {
     return QStringLiteral("receipt.json");
+}
+
+Sources::Sources(Connection &connection, QObject *parent)
+    : voucher(connection, parent), lines(connection, parent), owner(connection, parent)
+{
+    voucher.setObjectName(QStringLiteral("qrydlyndx"));
+    lines.setObjectName(QStringLiteral("qrybill"));
+    owner.setObjectName(QStringLiteral("qryyonghu"));
+}
+
+void load(Sources &sources, const QString &voucherId)
+{
+    sources.voucher.open(QStringLiteral("select * from dlyndx where id =") + textutil::quote(voucherId));
+    sources.lines.open(QStringLiteral("select * from bill where 单号 =") + textutil::quote(voucherId));
+    sources.owner.open(QStringLiteral("select * from yonghu where id =") +
+                       textutil::quote(sources.voucher.asText(QStringLiteral("用户id"))));
 }
 
 printing::PageModel layout(const DataSet &voucher, const DataSet &lines, const DataSet &owner)
@@ -31,20 +45,16 @@ printing::PageModel layout(const DataSet &voucher, const DataSet &lines, const D
     return model;
 }
 
-void show(QWidget *parent, const DataSet &voucher, const DataSet &lines, const DataSet &owner)
+printing::PageModel layout(const Sources &sources)
 {
-    printing::preview(parent, layout(voucher, lines, owner));
+    return layout(sources.voucher, sources.lines, sources.owner);
 }
 
-void printVoucher(QWidget *parent, const QString &voucherId)
+printing::PageModel ofVoucher(Connection &connection, const QString &voucherId)
 {
-    DataSet voucher(kvddm->con1);
-    DataSet lines(kvddm->con1);
-    DataSet owner(kvddm->con1);
-    voucher.open(QStringLiteral("select * from dlyndx where id =") + textutil::quote(voucherId));
-    lines.open(QStringLiteral("select * from bill where 单号 =") + textutil::quote(voucherId));
-    owner.open(QStringLiteral("select * from yonghu where id =") + textutil::quote(voucher.asText(QStringLiteral("用户id"))));
-    show(parent, voucher, lines, owner);
+    Sources sources(connection);
+    load(sources, voucherId);
+    return layout(sources);
 }
 
 } // namespace receipt

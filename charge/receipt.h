@@ -1,31 +1,41 @@
 #pragma once
+#include "data/dataset.h"
 #include "printing/pagemodel.h"
 
 #include <QString>
 
-class DataSet;
-class QWidget;
+class Connection;
 
 // The A4 receipt of a charge voucher ("电子收款凭证"). Its template is the
 // resource ":/templates/receipt.json"; a receipt.json in the program's folder
-// is used instead when present.
+// is used instead when present. Widget-free: whoever shows the laid-out pages
+// decides how.
 namespace receipt {
 
 QString templateFileName();
 
-// The receipt laid out from its three datasets: "data1" the voucher row,
-// "data2" its charge lines, "userdata" its owner. Throws DbError (also for a
+// The three datasets a receipt is laid out from: "data1" the voucher row,
+// "data2" its charge lines, "userdata" its owner.
+struct Sources
+{
+    // The datasets are children of `owner` when given, found by their names
+    // "qrydlyndx", "qrybill" and "qryyonghu".
+    explicit Sources(Connection &connection, QObject *owner = nullptr);
+    DataSet voucher;
+    DataSet lines;
+    DataSet owner;
+};
+
+// Reads the voucher, its lines and its owner afresh, as they are stored.
+// Throws DbError.
+void load(Sources &sources, const QString &voucherId);
+
+// The receipt laid out from its three datasets. Throws DbError (also for a
 // template that cannot be read).
 printing::PageModel layout(const DataSet &voucher, const DataSet &lines, const DataSet &owner);
+printing::PageModel layout(const Sources &sources);
 
-// Lays the receipt out afresh and shows it in the report preview, modally;
-// returns when the operator closes the preview.
-void show(QWidget *parent, const DataSet &voucher, const DataSet &lines, const DataSet &owner);
-
-// Prints the receipt of one charge voucher: reads the voucher, its lines and
-// its owner, shows the receipt in the report preview, modally, and returns
-// when the operator closes the preview. Shows no message of its own: a
-// DbError reaches the caller's guard.
-void printVoucher(QWidget *parent, const QString &voucherId);
+// The receipt of one voucher as it is stored: load() and layout().
+printing::PageModel ofVoucher(Connection &connection, const QString &voucherId);
 
 } // namespace receipt

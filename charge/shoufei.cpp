@@ -1,14 +1,15 @@
 #include "charge/shoufei.h"
 
-#include "app/grid.h"
-#include "app/modal.h"
-#include "app/prompt.h"
-#include "charge/look.h"
-#include "charge/receipt.h"
+#include "ui/grid.h"
+#include "ui/modal.h"
+#include "ui/prompt.h"
+#include "ui/look.h"
+#include "charge/chargeflow.h"
 #include "charge/xuanze.h"
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/textutil.h"
+#include "printing/reportpreview.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -195,10 +196,8 @@ void TForm10::btn11Click()
         return;
     }
     prompt::guard(this, [&] {
-        m_voucher.charge(cbb1->currentText(), edt1->text(), shared.currentOperator, appclock::now());
-        receipt::printVoucher(this, m_voucher.id());
-        kvddm->logjilu(QStringLiteral("进行了物业费的收取:") + textutil::trim(kvddm->qry1->asText(QStringLiteral("姓名"))),
-                       shared.currentOperator);
+        chargeflow::charge(m_voucher, cbb1->currentText(), edt1->text(), shared.currentOperator, appclock::now(),
+                           [this](const printing::PageModel &receipt) { printing::preview(this, receipt); });
         close();
     });
 }

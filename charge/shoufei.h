@@ -1,7 +1,6 @@
 #pragma once
 #include "charge/voucher.h"
-
-#include "app/formdialog.h"
+#include "ui/formdialog.h"
 
 class QComboBox;
 class QLabel;
@@ -15,17 +14,6 @@ class TForm10 : public FormDialog
     Q_OBJECT
 public:
     explicit TForm10(QWidget *parent = nullptr);
-
-    QLabel *lbl411;   // owner's name
-    QLabel *lbl4112;  // owner's area
-    QLabel *lbl4111;  // voucher total
-    QTableView *dbgrd1;
-    QComboBox *cbb1;  // payment method
-    QLineEdit *edt1;  // amount charged
-    QPushButton *btn1;  // 增加费用
-    QPushButton *btn12; // 删除费用
-    QPushButton *btn11; // 收费并打印
-    QPushButton *btn2;  // 关闭
 
     Voucher &voucher() { return m_voucher; }
 
@@ -42,5 +30,15 @@ private:
     void FormCloseQuery();
 
     Voucher m_voucher;
+    QLabel *lbl411;   // owner's name
+    QLabel *lbl4112;  // owner's area
+    QLabel *lbl4111;  // voucher total
+    QTableView *dbgrd1;
+    QComboBox *cbb1;  // payment method
+    QLineEdit *edt1;  // amount charged
+    QPushButton *btn1;  // 增加费用
+    QPushButton *btn12; // 删除费用
+    QPushButton *btn11; // 收费并打印
+    QPushButton *btn2;  // 关闭
     bool m_closeChecked = false;
 };

@@ -1,7 +1,7 @@
 #include "charge/xuanze.h"
 
-#include "app/prompt.h"
-#include "charge/look.h"
+#include "ui/prompt.h"
+#include "ui/look.h"
 #include "charge/pricing.h"
 #include "charge/voucher.h"
 #include "data/clock.h"

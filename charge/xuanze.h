@@ -1,5 +1,5 @@
 #pragma once
-#include "app/formdialog.h"
+#include "ui/formdialog.h"
 
 class DataSet;
 class QComboBox;
@@ -16,16 +16,6 @@ class TForm14 : public FormDialog
 public:
     explicit TForm14(QWidget *parent = nullptr);
 
-    QComboBox *cbb1;      // fee item
-    QLabel *lbl111;       // 收费时长:
-    QComboBox *cbb2;      // months
-    QLabel *lbl1111;      // 截止日期:
-    QDateEdit *dtp1;      // due date
-    QLineEdit *edtdanjia; // unit price
-    QLineEdit *edt1;      // amount
-    QPushButton *btn11;   // 确定
-    QPushButton *btn12;   // 取消
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -36,4 +26,13 @@ private:
     void showMonths(bool visible);
 
     DataSet *m_appender = nullptr; // the line appender
+    QComboBox *cbb1;      // fee item
+    QLabel *lbl111;       // 收费时长:
+    QComboBox *cbb2;      // months
+    QLabel *lbl1111;      // 截止日期:
+    QDateEdit *dtp1;      // due date
+    QLineEdit *edtdanjia; // unit price
+    QLineEdit *edt1;      // amount
+    QPushButton *btn11;   // 确定
+    QPushButton *btn12;   // 取消
 };

@@ -1,5 +1,7 @@
 #include "data/connection.h"
 
+#include "data/programfolder.h"
+
 #include "data/dberror.h"
 #include "data/textutil.h"
 
@@ -191,7 +193,7 @@ void Connection::open(const QString &connectionString, MissingFile missing)
     close();
     QString error;
     const ConnectionSpec spec =
-        ConnectionSpec::parse(connectionString, QCoreApplication::applicationDirPath(), &error);
+        ConnectionSpec::parse(connectionString, programfolder::path(), &error);
     if (spec.engine == Engine::None)
         throw DbError(error);
     openSpec(spec, missing);

@@ -135,8 +135,16 @@ void DataSet::open(const QString &sql)
 
 void DataSet::openForAppend(const QString &table)
 {
-    // The table's columns are read once per connection; no statement here.
-    const QStringList columns = m_connection.tableColumns(table);
+    // The columns of one of the client's tables come from its description
+    // (named as the engine reports them: PostgreSQL folds Latin letters to
+    // lower case); any other table's are read once per connection.
+    QStringList columns;
+    if (const schema::Table *known = schema::findTable(table)) {
+        for (const schema::Column &column : known->columns)
+            columns << (m_connection.engine() == Engine::Postgres ? column.name.toLower() : column.name);
+    } else {
+        columns = m_connection.tableColumns(table);
+    }
     close();
     setSql(QStringLiteral("select * from %1 where 1=0").arg(table));
     m_table = table;
@@ -689,14 +697,14 @@ QString DataSet::keyColumn() const
 // Runs a write to its end and checks how it ended: SQLite finishes (and, out
 // of a transaction, commits) a statement only when it is stepped to its end,
 // so a failure such as a full disk shows there and nowhere else.
-QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query)
+QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query, const QString *sql)
 {
     struct Reset
     {
         QSqlQuery &query;
         ~Reset() { query.finish(); }
     } reset{query};
-    if (!query.exec())
+    if (!(sql ? query.exec(*sql) : query.exec()))
         throw DbError(query.lastError().text());
     QVector<QVariant> row;
     while (query.next()) {
@@ -709,6 +717,37 @@ QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query)
     if (query.lastError().isValid())
         throw DbError(query.lastError().text());
     return row;
+}
+
+// A write with its values: on SQLite a statement prepared once per text and
+// bound; on PostgreSQL one statement with the values as literals made by the
+// driver's own quoting (the text alone reaches the server, in one round trip,
+// instead of PREPARE, EXECUTE and DEALLOCATE).
+QVector<QVariant> DataSet::runWrite(const QString &sql, const QVariantList &values)
+{
+    if (m_connection.engine() == Engine::Postgres) {
+        const QSqlDriver *driver = m_connection.database().driver();
+        QString text;
+        int next = 0;
+        for (const QChar c : sql) {
+            if (c == u'?' && next < values.size()) {
+                const QVariant &v = values[next++];
+                QSqlField field(QString(), v.metaType());
+                field.setValue(v);
+                text += driver->formatValue(field);
+            } else {
+                text += c;
+            }
+        }
+        m_connection.beforeStatement();
+        QSqlQuery query(m_connection.database());
+        query.setForwardOnly(true);
+        return runReturningRow(query, &text);
+    }
+    QSqlQuery &query = m_connection.prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    return runReturningRow(query);
 }
 
 void DataSet::post()
@@ -736,10 +775,7 @@ void DataSet::post()
             sql = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        QSqlQuery &query = m_connection.prepared(sql + returning);
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values[i]);
-        const QVector<QVariant> stored = runReturningRow(query);
+        const QVector<QVariant> stored = runWrite(sql + returning, values);
         if (stored.isEmpty())
             throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
         storeCurrent(stored);
@@ -753,11 +789,8 @@ void DataSet::post()
                 sets << name + QStringLiteral("=?");
             const QString sql = QStringLiteral("update %1 set %2 where %3=?")
                                     .arg(m_table, sets.join(QLatin1Char(',')), key);
-            QSqlQuery &query = m_connection.prepared(sql + returning);
-            for (int i = 0; i < values.size(); ++i)
-                query.bindValue(i, values[i]);
-            query.bindValue(int(values.size()), m_before[fieldIndex(key)].toLongLong());
-            const QVector<QVariant> stored = runReturningRow(query);
+            values << m_before[fieldIndex(key)].toLongLong();
+            const QVector<QVariant> stored = runWrite(sql + returning, values);
             if (stored.isEmpty())
                 throw DbError(QStringLiteral("这条记录已被删除,修改没有保存"));
             storeCurrent(stored);
@@ -798,9 +831,8 @@ void DataSet::deleteCurrent()
     const QString key = keyColumn();
     if (m_table.isEmpty() || key.isEmpty())
         throw DbError(QStringLiteral("这个查询结果不能删除记录"));
-    QSqlQuery &query = m_connection.prepared(QStringLiteral("delete from %1 where %2=?").arg(m_table, key));
-    query.bindValue(0, m_store.cell(m_current, fieldIndex(key)).toLongLong());
-    runReturningRow(query);
+    runWrite(QStringLiteral("delete from %1 where %2=?").arg(m_table, key),
+             {m_store.cell(m_current, fieldIndex(key)).toLongLong()});
     const int row = m_current;
     m_store.remove(row);
     m_current = m_store.size() == 0 ? -1 : qMin(row, m_store.size() - 1);

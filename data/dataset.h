@@ -129,7 +129,8 @@ private:
     QVariant normalise(const QVariant &raw, schema::Kind kind) const;
     QVariant bindValue(int column, const QVariant &value) const;
     QString keyColumn() const;
-    QVector<QVariant> runReturningRow(QSqlQuery &query);
+    QVector<QVariant> runReturningRow(QSqlQuery &query, const QString *sql = nullptr);
+    QVector<QVariant> runWrite(const QString &sql, const QVariantList &values);
     void setColumns(const QStringList &names, const QVector<int> &driverTypes);
     int readRows(int limit) const; // from the open result; returns how many
     bool haveRow(int row) const;   // reads up to that row when needed

@@ -1,6 +1,7 @@
 #include "data/inifile.h"
 
-#include <QCoreApplication>
+#include "data/programfolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -24,20 +25,9 @@ QString pathFor(const QString &programFile)
     return folder + QStringLiteral("id.ini");
 }
 
-namespace {
-QString folderOverride;
-}
-
-void setFolderOverride(const QString &folder)
-{
-    folderOverride = folder;
-}
-
 QString path()
 {
-    if (!folderOverride.isEmpty())
-        return pathFor(QDir(folderOverride).filePath(QStringLiteral("program")));
-    return pathFor(QCoreApplication::applicationFilePath());
+    return pathFor(QDir(programfolder::path()).filePath(QStringLiteral("program")));
 }
 
 QString read(const QString &file, const QString &section, const QString &key)

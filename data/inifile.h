@@ -6,12 +6,8 @@ namespace inifile {
 
 constexpr int MaxValueLength = 2047;
 
-// Folder of the running program followed by the separator and "id.ini".
+// The program folder (programfolder::path) followed by the separator and "id.ini".
 QString path();
-
-// Tests run several programs from one folder: each may point the reads at a
-// folder of its own.
-void setFolderOverride(const QString &folder);
 
 // Path rule on a given program file name: cut after its last separator
 // (keeping a root's separator), then append "id.ini".

@@ -1,8 +1,8 @@
 #include "data/passwordhash.h"
 
-#include <sodium.h>
+#include "data/dberror.h"
 
-#include <stdexcept>
+#include <sodium.h>
 
 namespace passwordhash {
 namespace {
@@ -10,7 +10,7 @@ void initSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw std::runtime_error("libsodium could not be initialised");
+        throw Failure(QStringLiteral("密码库无法初始化 (libsodium)"));
 }
 Cost chosenCost{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 } // namespace
@@ -48,7 +48,7 @@ QString hash(const QString &password, Cost cost)
     const QByteArray utf8 = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), cost.opsLimit, cost.memLimit) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw Failure(QStringLiteral("内存不足, 无法计算密码散列"));
     return QString::fromLatin1(out);
 }
 

@@ -5,7 +5,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace printing {
 
@@ -80,23 +79,6 @@ bool exportPdf(const PageModel &model, const QString &path, QString *error)
         return false;
     }
     paintPages(painter, model, writer.resolution() / 25.4);
-    painter.end();
-    return true;
-}
-
-bool print(const PageModel &model, QPrinter &printer)
-{
-    printer.setFullPage(true); // our positions count from the paper's corner
-    int from = 1;
-    int to = int(model.pages.size());
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = printer.fromPage();
-        to = printer.toPage() > 0 ? printer.toPage() : to;
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    paintPages(painter, model, printer.resolution() / 25.4, from, to);
     painter.end();
     return true;
 }

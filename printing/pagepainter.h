@@ -4,10 +4,9 @@
 #include <QString>
 
 class QPainter;
-class QPrinter;
 
 // Draws pages of a page model. The same drawing serves the preview, the
-// printer and PDF files; only the scale differs.
+// printer and PDF files; only the scale differs. Needs no widgets.
 namespace printing {
 
 // Draws one page with its paper corner at the painter's origin, pxPerMm
@@ -22,9 +21,5 @@ void paintPages(QPainter &painter, const PageModel &model, double pxPerMm, int f
 // Writes the model as a PDF file of the model's paper size. False with the
 // reason when the file cannot be written.
 bool exportPdf(const PageModel &model, const QString &path, QString *error = nullptr);
-
-// Prints on a configured printer (its page range respected); false when
-// the printer cannot start.
-bool print(const PageModel &model, QPrinter &printer);
 
 } // namespace printing

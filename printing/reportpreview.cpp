@@ -1,7 +1,7 @@
 #include "printing/reportpreview.h"
 
-#include "app/modal.h"
-#include "app/prompt.h"
+#include "ui/modal.h"
+#include "ui/prompt.h"
 #include "printing/pagepainter.h"
 
 #include <QDir>
@@ -24,6 +24,28 @@
 #include <QVBoxLayout>
 
 namespace printing {
+
+namespace {
+// Prints on a configured printer (its page range respected); false when the
+// printer cannot start.
+bool printPages(const PageModel &model, QPrinter &printer)
+{
+    printer.setFullPage(true); // our positions count from the paper's corner
+    int from = 1;
+    int to = int(model.pages.size());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = printer.fromPage();
+        to = printer.toPage() > 0 ? printer.toPage() : to;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    paintPages(painter, model, printer.resolution() / 25.4, from, to);
+    painter.end();
+    return true;
+}
+
+} // namespace
 
 namespace {
 const int ZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 300, 400};
@@ -229,7 +251,7 @@ void ReportPreview::printReport()
     dialog.setMinMax(1, std::max(pageCount(), 1));
     if (modal::exec(&dialog) != QDialog::Accepted)
         return;
-    if (!print(m_model, m_printer))
+    if (!printPages(m_model, m_printer))
         prompt::warn(this, QStringLiteral("打印机无法开始打印!"));
 }
 

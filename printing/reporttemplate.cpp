@@ -1,6 +1,7 @@
 #include "printing/reporttemplate.h"
 
-#include <QCoreApplication>
+#include "data/programfolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,12 +12,6 @@
 namespace printing {
 
 namespace {
-
-QString &overrideFolderSetting()
-{
-    static QString folder;
-    return folder;
-}
 
 struct BandName
 {
@@ -193,7 +188,7 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
 
 QString ReportTemplate::locate(const QString &fileName)
 {
-    const QString own = QDir(overrideFolder()).filePath(fileName);
+    const QString own = QDir(programfolder::path()).filePath(fileName);
     if (QFileInfo(own).isFile())
         return own;
     return QStringLiteral(":/templates/") + fileName;
@@ -208,17 +203,6 @@ ReportTemplate ReportTemplate::load(const QString &fileName, void (*registerReso
     if (!file.open(QIODevice::ReadOnly))
         fail(path, file.errorString());
     return fromJson(file.readAll(), path);
-}
-
-QString overrideFolder()
-{
-    const QString &folder = overrideFolderSetting();
-    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
-}
-
-void setOverrideFolder(const QString &folder)
-{
-    overrideFolderSetting() = folder;
 }
 
 } // namespace printing

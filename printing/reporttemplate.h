@@ -16,12 +16,12 @@
 // desk can move a text without a new build.
 namespace printing {
 
-// A template that cannot be read. It is a DbError so that the guard of the
-// window that asked for the report shows it in the standard error box.
-class TemplateError : public DbError
+// A template that cannot be read; the guard of the window that asked for the
+// report shows it in the standard error box.
+class TemplateError : public Failure
 {
 public:
-    using DbError::DbError;
+    using Failure::Failure;
 };
 
 enum class BandType { ReportTitle, PageHeader, MasterData, DetailHeader, DetailData, DetailFooter, PageFooter };
@@ -69,10 +69,5 @@ struct ReportTemplate
     static ReportTemplate load(const QString &fileName, void (*registerResources)() = nullptr);
     static QString locate(const QString &fileName);
 };
-
-// The folder whose template files win over the shipped ones: the program's
-// folder unless set otherwise (an empty text restores it).
-QString overrideFolder();
-void setOverrideFolder(const QString &folder);
 
 } // namespace printing

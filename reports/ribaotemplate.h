@@ -9,6 +9,6 @@
 namespace ribaotemplate {
 
 QString fileName();
-printing::ReportTemplate load(); // throws TemplateError (a DbError)
+printing::ReportTemplate load(); // throws TemplateError
 
 } // namespace ribaotemplate

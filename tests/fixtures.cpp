@@ -2,13 +2,35 @@
 
 #include "testdb.h"
 
+#include "data/clock.h"
 #include "data/data.h"
 #include "data/dataset.h"
 
-#include <QTableView>
-#include <QTest>
+#include <vector>
+
 
 namespace fixture {
+
+namespace {
+std::vector<std::function<void()>> &resetSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+} // namespace
+
+void addResetStep(std::function<void()> step)
+{
+    resetSteps().push_back(std::move(step));
+}
+
+void resetProcess()
+{
+    appclock::pin(QDateTime());
+    shared = SharedState();
+    for (const auto &step : resetSteps())
+        step();
+}
 
 RowId addOwner(const QString &name, const QString &room, const QString &area, const QString &paidUntil)
 {
@@ -103,27 +125,6 @@ QStringList texts(const printing::Page &page)
     for (const printing::PageText &t : page.texts)
         list << t.text;
     return list;
-}
-
-QStringList gridColumn(QTableView *view, int column)
-{
-    QStringList texts;
-    for (int r = 0; r < view->model()->rowCount(); ++r)
-        texts << view->model()->index(r, column).data().toString();
-    return texts;
-}
-
-void clickRow(QTableView *view, int row)
-{
-    const QRect cell = view->visualRect(view->model()->index(row, 1));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-void doubleClickRow(QTableView *view, int row)
-{
-    clickRow(view, row);
-    const QRect cell = view->visualRect(view->model()->index(row, 1));
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 } // namespace fixture

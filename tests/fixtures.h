@@ -4,12 +4,35 @@
 // and of grids.
 #include "printing/pagemodel.h"
 
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+#include <functional>
 
 class QTableView;
 
 namespace fixture {
+
+// Puts every process-wide hook back as the program starts: no pinned clock,
+// an empty shared state and, in programs with windows, real message boxes
+// and modal loops, no termination request, no login. Every test's init()
+// starts with it.
+void resetProcess();
+// Window test support adds the hooks of the window layer here.
+void addResetStep(std::function<void()> step);
+
+// A control of a window, by its object name. A missing control is a broken
+// test, not a failing one: it stops the program with the name it looked for.
+template <typename T>
+T *control(const QObject *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("%s has no control %s of the expected type", qPrintable(window->objectName()), name);
+    return found;
+}
 
 // A row id in both forms the client passes around: the number and its text.
 struct RowId

@@ -2,8 +2,6 @@
 
 #include "testdb.h"
 
-#include "app/denglu.h"
-#include "app/startup.h"
 #include "data/data.h"
 #include "data/textutil.h"
 
@@ -20,13 +18,6 @@ QString storedPassword(const QString &name)
 {
     return testdb::scalar(QStringLiteral("select 密码 from users where 用户名=") + textutil::quote(name) +
                           QStringLiteral(" order by 编号"));
-}
-
-void resetProcessState()
-{
-    shared = SharedState();
-    denglu::flag = 0;
-    startup::resetTermination();
 }
 
 QStringList logContents()

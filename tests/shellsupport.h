@@ -1,6 +1,5 @@
 #pragma once
-// Helpers for tests of the application shell: operator accounts and a clean
-// start for the process-wide values the login and the start-up keep.
+// Helpers for tests of the application shell: operator accounts and the log.
 #include <QString>
 
 namespace shelltest {
@@ -10,9 +9,6 @@ void addAccount(const QString &name, const QString &storedPassword, const QStrin
 
 // The stored 密码 of the first account with this name.
 QString storedPassword(const QString &name);
-
-// Shared state emptied, no operator logged in, no termination requested.
-void resetProcessState();
 
 // Rows of the operation log.
 QStringList logContents();

@@ -1,6 +1,7 @@
 #include "testdb.h"
 
 #include "data/dberror.h"
+#include "data/programfolder.h"
 #include "data/dbsetup.h"
 #include "data/inifile.h"
 #include "data/passwordhash.h"
@@ -94,7 +95,7 @@ void writeIniText(const QByteArray &content)
 {
     const QString folder = tempDir().filePath(QStringLiteral("program"));
     QDir().mkpath(folder);
-    inifile::setFolderOverride(folder);
+    programfolder::set(folder);
     QFile f(QDir(folder).filePath(QStringLiteral("id.ini")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write the test id.ini");

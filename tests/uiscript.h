@@ -3,8 +3,8 @@
 // without timers: every box is recorded with its text, caption, icon and
 // buttons and answered from a queue; every modal window is handed to the
 // driver registered for its objectName, then closed if the driver left it open.
-#include "app/modal.h"
-#include "app/prompt.h"
+#include "ui/modal.h"
+#include "ui/prompt.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "app/grid.h"
+#include "ui/grid.h"
 
-#include "app/prompt.h"
+#include "ui/prompt.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -1,5 +1,6 @@
 // Pricing of fee lines, the month count, the due date and the refusals of the
 // fee line dialog and the charge, without a database or a window.
+#include "fixtures.h"
 #include "charge/pricing.h"
 #include "charge/voucher.h"
 
@@ -196,4 +197,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPricing)
-#include "tst_pricing.moc"
+#include "tst_charge_pricing.moc"

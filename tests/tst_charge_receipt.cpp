@@ -7,6 +7,7 @@
 
 #include "charge/receipt.h"
 #include "data/dataset.h"
+#include "data/programfolder.h"
 #include "printing/pagepainter.h"
 #include "printing/reportpreview.h"
 #include "printing/reporttemplate.h"
@@ -43,7 +44,7 @@ class TestReceipt : public QObject
     qint64 owner = 0;
     qint64 voucher = 0;
 
-    // The receipt as the preview of receipt::printVoucher shows it.
+    // The receipt of a stored voucher as the preview shows it.
     printing::PageModel previewOf(qint64 id, std::function<void(printing::ReportPreview *)> drive = {})
     {
         UiScript ui;
@@ -56,7 +57,7 @@ class TestReceipt : public QObject
             if (drive)
                 drive(preview);
         });
-        receipt::printVoucher(nullptr, QString::number(id));
+        printing::preview(nullptr, receipt::ofVoucher(kvddm->con1, QString::number(id)));
         if (ui.windowsOpened.value(0) != QStringLiteral("reportPreview"))
             qWarning("the preview did not open");
         if (!ui.messages.isEmpty())
@@ -67,8 +68,9 @@ class TestReceipt : public QObject
 private slots:
     void init()
     {
+        fixture::resetProcess();
         session = std::make_unique<testdb::Session>();
-        printing::setOverrideFolder(QString());
+        programfolder::set(QString());
         owner = addOwner(QStringLiteral("李四"), QStringLiteral("1-1-101"));
         // The operator overwrote the proposed 300.5 with 300.
         voucher = addVoucher(owner, QStringLiteral("2025-09-12 08:30:05"), QStringLiteral("300"),
@@ -80,7 +82,7 @@ private slots:
     }
     void cleanup()
     {
-        printing::setOverrideFolder(QString());
+        programfolder::set(QString());
         session.reset();
     }
 
@@ -246,7 +248,7 @@ private slots:
 
     void overrideFileInProgramFolderWins()
     {
-        QCOMPARE(printing::overrideFolder(), QCoreApplication::applicationDirPath());
+        QCOMPARE(programfolder::path(), QCoreApplication::applicationDirPath());
         QTemporaryDir folder;
         QFile shipped(QStringLiteral(":/templates/receipt.json"));
         QVERIFY(shipped.open(QIODevice::ReadOnly));
@@ -258,10 +260,10 @@ private slots:
         own.write(json);
         own.close();
 
-        printing::setOverrideFolder(folder.path());
+        programfolder::set(folder.path());
         QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
                  QString("存根联"));
-        printing::setOverrideFolder(QString());
+        programfolder::set(QString());
         QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
                  QString("收据联"));
     }
@@ -273,9 +275,9 @@ private slots:
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.write("{ \"bands\": [ { \"type\": \"masterData\" ");
         own.close();
-        printing::setOverrideFolder(folder.path());
+        programfolder::set(folder.path());
         UiScript ui;
-        QVERIFY(!prompt::guard(nullptr, [&] { receipt::printVoucher(nullptr, QString::number(voucher)); }));
+        QVERIFY(!prompt::guard(nullptr, [&] { printing::preview(nullptr, receipt::ofVoucher(kvddm->con1, QString::number(voucher))); }));
         QCOMPARE(ui.windowsOpened, QStringList());
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY2(ui.messages.first().text.contains(folder.path()), qPrintable(ui.messages.first().text));
@@ -315,22 +317,22 @@ private slots:
             addLine(big, QStringLiteral("水费(住宅)"), QStringLiteral("1"), QString::number(i));
         QStringList seen;
         previewOf(big, [&](printing::ReportPreview *p) {
-            auto *page = p->findChild<QLabel *>("lblPage");
-            auto *zoom = p->findChild<QLabel *>("lblZoom");
+            auto *page = fixture::control<QLabel>(p, "lblPage");
+            auto *zoom = fixture::control<QLabel>(p, "lblZoom");
             seen << page->text() << zoom->text();
             // The paper at 100 %: A4's width in the screen's pixels, plus the grey desk around it.
-            QWidget *paper = p->findChild<QWidget *>("previewPage");
+            QWidget *paper = fixture::control<QWidget>(p, "previewPage");
             QVERIFY(qAbs(paper->width() - (210 / 25.4 * paper->logicalDpiX() + 48)) <= 1);
             const int fullWidth = paper->width();
-            p->findChild<QToolButton *>("btnNextPage")->click();
+            fixture::control<QToolButton>(p, "btnNextPage")->click();
             seen << page->text();
-            p->findChild<QToolButton *>("btnLastPage")->click();
-            seen << page->text() << QString::number(p->findChild<QToolButton *>("btnNextPage")->isEnabled());
-            p->findChild<QToolButton *>("btnZoomIn")->click();
+            fixture::control<QToolButton>(p, "btnLastPage")->click();
+            seen << page->text() << QString::number(fixture::control<QToolButton>(p, "btnNextPage")->isEnabled());
+            fixture::control<QToolButton>(p, "btnZoomIn")->click();
             seen << zoom->text();
             QVERIFY(paper->width() > fullWidth * 1.2);
-            p->findChild<QToolButton *>("btnFirstPage")->click();
-            seen << page->text() << QString::number(p->findChild<QToolButton *>("btnPreviousPage")->isEnabled());
+            fixture::control<QToolButton>(p, "btnFirstPage")->click();
+            seen << page->text() << QString::number(fixture::control<QToolButton>(p, "btnPreviousPage")->isEnabled());
         });
         QCOMPARE(seen, QStringList({"第 1 页 / 共 3 页", "100%", "第 2 页 / 共 3 页", "第 3 页 / 共 3 页", "0",
                                     "125%", "第 1 页 / 共 3 页", "0"}));
@@ -345,16 +347,16 @@ private slots:
         QString defaultPrinter;
         QString proposed;
         ui.onWindow("reportPreview", [&](QDialog *d) {
-            d->findChild<QToolButton *>("btnPageSetup")->click();
-            d->findChild<QToolButton *>("btnExportPdf")->click();
-            d->findChild<QToolButton *>("btnPrint")->click();
+            fixture::control<QToolButton>(d, "btnPageSetup")->click();
+            fixture::control<QToolButton>(d, "btnExportPdf")->click();
+            fixture::control<QToolButton>(d, "btnPrint")->click();
         });
         ui.onWindow("pdfFileDialog", [&](QDialog *d) {
             auto *files = qobject_cast<QFileDialog *>(d);
             QVERIFY(files);
             proposed = files->selectedFiles().value(0);
             // The operator types the full name of the file and presses Save.
-            auto *name = files->findChild<QLineEdit *>("fileNameEdit");
+            auto *name = fixture::control<QLineEdit>(files, "fileNameEdit");
             QVERIFY(name);
             name->setText(exported);
             d->accept(); // QFileDialog::accept, as the Save button does
@@ -367,7 +369,7 @@ private slots:
             print->printer()->setOutputFileName(printed);
             print->done(QDialog::Accepted);
         });
-        receipt::printVoucher(nullptr, QString::number(voucher));
+        printing::preview(nullptr, receipt::ofVoucher(kvddm->con1, QString::number(voucher)));
         QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "pageSetupDialog", "pdfFileDialog", "printDialog"}));
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.shown().join('\n')));
         QCOMPARE(defaultPrinter, QPrinterInfo::defaultPrinterName());
@@ -379,4 +381,4 @@ private slots:
 };
 
 QTEST_MAIN(TestReceipt)
-#include "tst_receipt.moc"
+#include "tst_charge_receipt.moc"

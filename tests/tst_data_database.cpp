@@ -22,7 +22,7 @@ class TestDatabase : public QObject
     std::unique_ptr<testdb::Session> session;
 
 private slots:
-    void init() { session = std::make_unique<testdb::Session>(); }
+    void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
     void cleanup() { session.reset(); }
 
     void fixedRowsAndColumnOrder()
@@ -300,4 +300,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)
-#include "tst_database.moc"
+#include "tst_data_database.moc"

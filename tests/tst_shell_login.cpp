@@ -1,6 +1,7 @@
 // The login rule on both engines: which account a name and password open,
 // what the login keeps, and how a plain-text password from an older client is
 // replaced by its hash.
+#include "fixtures.h"
 #include "testdb.h"
 #include "shellsupport.h"
 
@@ -22,6 +23,7 @@ class TestLogin : public QObject
 private slots:
     void init()
     {
+        fixture::resetProcess();
         session = std::make_unique<testdb::Session>(QStringLiteral("admin-pw"));
         addAccount("张三", passwordhash::hash("secret"), "是");
         addAccount("李 四", passwordhash::hash("pa ss"), "否");
@@ -131,4 +133,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestLogin)
-#include "tst_login.moc"
+#include "tst_shell_login.moc"

@@ -34,7 +34,7 @@ class TestReport : public QObject
     }
 
 private slots:
-    void init() { session = std::make_unique<testdb::Session>(); }
+    void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
     void cleanup() { session.reset(); }
 
     void displayFormats_data()
@@ -254,4 +254,4 @@ private slots:
 };
 
 QTEST_MAIN(TestReport)
-#include "tst_report.moc"
+#include "tst_printing_report.moc"

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -25,6 +26,13 @@ using Handler = std::function<QMessageBox::StandardButton(const Request &)>;
 QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QString &caption,
                                 QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 
+// The real box ask() shows when no handler is installed: centred on the
+// screen when its parent is not visible, never narrower than its caption
+// plus CaptionMargin pixels for the title bar's buttons.
+constexpr int CaptionMargin = 160;
+std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &text, const QString &caption,
+                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+
 // A refusal: warning icon, OK, caption "提示信息" unless given.
 void warn(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("提示信息"));
 
@@ -38,7 +46,8 @@ QString errorCaption();
 // Installs a handler in place of real message boxes (nullptr restores them).
 void setHandler(Handler handler);
 
-// Runs an action; a DbError ends it there and is shown in the standard error box.
+// Runs an action; a Failure (a database error, a template that cannot be
+// read, ...) ends it there and is shown in the standard error box.
 // Returns false when the action ended with an error.
 template <typename F>
 bool guard(QWidget *parent, F &&action)
@@ -46,7 +55,7 @@ bool guard(QWidget *parent, F &&action)
     try {
         action();
         return true;
-    } catch (const DbError &error) {
+    } catch (const Failure &error) {
         showError(parent, error.message());
         return false;
     }

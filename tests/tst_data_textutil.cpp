@@ -1,4 +1,5 @@
 // The shared text and number helpers, and id.ini reading.
+#include "fixtures.h"
 #include "data/connection.h"
 #include "data/data.h"
 #include "data/dberror.h"
@@ -224,4 +225,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestTextUtil)
-#include "tst_textutil.moc"
+#include "tst_data_textutil.moc"

@@ -1,4 +1,5 @@
 // The main window's two checks: the version gate and the charge permission.
+#include "fixtures.h"
 #include "data/gates.h"
 
 #include <QTest>
@@ -55,4 +56,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestGates)
-#include "tst_gates.moc"
+#include "tst_shell_gates.moc"

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QWidget>
 
 using namespace fixture;
 
@@ -44,6 +45,7 @@ class TestUnit22 : public QObject
 private slots:
     void init()
     {
+        fixture::resetProcess();
         session = std::make_unique<testdb::Session>();
         const qint64 li = addOwner("李四", "1-1-101");
         charged = addVoucher(li, "2025-09-12 08:30:05", "300", "现金", "张三");
@@ -62,17 +64,17 @@ private slots:
     {
         TForm22 w(nullptr);
         QCOMPARE(w.windowTitle(), QString("单据查询"));
-        QCOMPARE(w.lbl1->text(), QString("房号:"));
-        QCOMPARE(w.lbl1->buddy(), w.edt1);
-        QCOMPARE(w.btn3->text(), QString("查询"));
-        QCOMPARE(w.btn2->text(), QString("补打"));
-        QCOMPARE(w.btn1->text(), QString("关闭"));
-        QCOMPARE(w.pnl1->font().pixelSize(), 27);
-        QVERIFY(w.edt1->text().isEmpty());
-        QCOMPARE(w.dbgrd1->model()->rowCount(), 0);
-        QCOMPARE(w.dbgrd1->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QCOMPARE(w.dbgrd1->selectionBehavior(), QAbstractItemView::SelectRows);
-        QVERIFY(!w.dbgrd1->verticalHeader()->isHidden()); // the row indicator
+        QCOMPARE(fixture::control<QLabel>(&w, "lbl1")->text(), QString("房号:"));
+        QCOMPARE(fixture::control<QLabel>(&w, "lbl1")->buddy(), fixture::control<QLineEdit>(&w, "edt1"));
+        QCOMPARE(fixture::control<QPushButton>(&w, "btn3")->text(), QString("查询"));
+        QCOMPARE(fixture::control<QPushButton>(&w, "btn2")->text(), QString("补打"));
+        QCOMPARE(fixture::control<QPushButton>(&w, "btn1")->text(), QString("关闭"));
+        QCOMPARE(fixture::control<QWidget>(&w, "pnl1")->font().pixelSize(), 27);
+        QVERIFY(fixture::control<QLineEdit>(&w, "edt1")->text().isEmpty());
+        QCOMPARE(fixture::control<QTableView>(&w, "dbgrd1")->model()->rowCount(), 0);
+        QCOMPARE(fixture::control<QTableView>(&w, "dbgrd1")->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(fixture::control<QTableView>(&w, "dbgrd1")->selectionBehavior(), QAbstractItemView::SelectRows);
+        QVERIFY(!fixture::control<QTableView>(&w, "dbgrd1")->verticalHeader()->isHidden()); // the row indicator
         QVERIFY(w.windowState() & Qt::WindowMaximized);
     }
 
@@ -82,11 +84,11 @@ private slots:
         TForm22 w(nullptr);
         w.show();
         UiScript ui;
-        w.btn2->click(); // before any search
-        w.edt1->setText("9-9-999");
-        w.btn3->click();
-        QCOMPARE(w.dbgrd1->model()->rowCount(), 0);
-        w.btn2->click(); // after a search that found nothing
+        fixture::control<QPushButton>(&w, "btn2")->click(); // before any search
+        fixture::control<QLineEdit>(&w, "edt1")->setText("9-9-999");
+        fixture::control<QPushButton>(&w, "btn3")->click();
+        QCOMPARE(fixture::control<QTableView>(&w, "dbgrd1")->model()->rowCount(), 0);
+        fixture::control<QPushButton>(&w, "btn2")->click(); // after a search that found nothing
         QCOMPARE(ui.windowsOpened, QStringList());
         QCOMPARE(ui.messages.size(), 0);
         QCOMPARE(databaseState(), before);
@@ -97,20 +99,20 @@ private slots:
         TForm22 w(nullptr);
         w.show();
         UiScript ui;
-        w.edt1->setText("  101 ");
-        QTest::keyClick(w.edt1, Qt::Key_Return);
-        QCOMPARE(w.qry1->sql(), QString("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
+        fixture::control<QLineEdit>(&w, "edt1")->setText("  101 ");
+        QTest::keyClick(fixture::control<QLineEdit>(&w, "edt1"), Qt::Key_Return);
+        QCOMPARE(fixture::control<DataSet>(&w, "qry1")->sql(), QString("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
                                         "dlyndx.收费人员 from dlyndx join yonghu on dlyndx.用户ID=yonghu.id where "
                                         "yonghu.房号 like  '%101%'"));
-        QAbstractItemModel *m = w.dbgrd1->model();
+        QAbstractItemModel *m = fixture::control<QTableView>(&w, "dbgrd1")->model();
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString().toLower();
         QCOMPARE(titles, QStringList({"id", "姓名", "收费日期", "房号", "收费金额", "收费人员"}));
-        QCOMPARE(sorted(gridColumn(w.dbgrd1, 0)),
+        QCOMPARE(sorted(gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0)),
                  sorted({QString::number(charged), QString::number(open), QString::number(neighbour)}));
-        const int c = rowOf(w.dbgrd1, charged);
-        const int o = rowOf(w.dbgrd1, open);
+        const int c = rowOf(fixture::control<QTableView>(&w, "dbgrd1"), charged);
+        const int o = rowOf(fixture::control<QTableView>(&w, "dbgrd1"), open);
         QStringList chargedRow, openRow;
         for (int col = 1; col < 6; ++col) {
             chargedRow << m->index(c, col).data().toString();
@@ -124,10 +126,10 @@ private slots:
     void emptySearchListsVouchersOfOwnersWithARoom()
     {
         TForm22 w(nullptr);
-        w.btn3->click();
-        QCOMPARE(sorted(gridColumn(w.dbgrd1, 0)), sorted({QString::number(charged), QString::number(open),
+        fixture::control<QPushButton>(&w, "btn3")->click();
+        QCOMPARE(sorted(gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0)), sorted({QString::number(charged), QString::number(open),
                                                       QString::number(neighbour), QString::number(elsewhere)}));
-        QVERIFY(!gridColumn(w.dbgrd1, 0).contains(QString::number(roomless)));
+        QVERIFY(!gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0).contains(QString::number(roomless)));
     }
 
     void reprintShowsTheSelectedVouchersReceipt()
@@ -146,23 +148,23 @@ private slots:
         };
         ui.onWindow("reportPreview", capture);
         ui.onWindow("reportPreview", capture);
-        w.edt1->setText("101");
-        w.btn3->click();
-        clickRow(w.dbgrd1, rowOf(w.dbgrd1, neighbour));
-        QCOMPARE(w.qry1->asText("id"), QString::number(neighbour));
-        w.btn2->click();
-        clickRow(w.dbgrd1, rowOf(w.dbgrd1, charged));
-        w.btn2->click();
+        fixture::control<QLineEdit>(&w, "edt1")->setText("101");
+        fixture::control<QPushButton>(&w, "btn3")->click();
+        clickRow(fixture::control<QTableView>(&w, "dbgrd1"), rowOf(fixture::control<QTableView>(&w, "dbgrd1"), neighbour));
+        QCOMPARE(fixture::control<DataSet>(&w, "qry1")->asText("id"), QString::number(neighbour));
+        fixture::control<QPushButton>(&w, "btn2")->click();
+        clickRow(fixture::control<QTableView>(&w, "dbgrd1"), rowOf(fixture::control<QTableView>(&w, "dbgrd1"), charged));
+        fixture::control<QPushButton>(&w, "btn2")->click();
         QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "reportPreview"}));
         QCOMPARE(numbers, QStringList({QString::number(neighbour), QString::number(charged)}));
         QCOMPARE(fees, QStringList({"垃圾清理费", "物业费(住宅)"}));
         QCOMPARE(totals, QStringList({"80", "300"}));
         QCOMPARE(ui.messages.size(), 0);
         // The window's receipt queries keep the last voucher; nothing is stored.
-        QCOMPARE(w.qrydlyndx->sql(), QString("select * from dlyndx where id='%1'").arg(charged));
-        QCOMPARE(w.qrybill->sql(), QString("select * from bill where 单号='%1'").arg(charged));
-        QCOMPARE(w.qryyonghu->sql(), QString("select * from yonghu where id ='%1'").arg(w.qrydlyndx->asText("用户id")));
-        QCOMPARE(w.qrybill->recordCount(), 1);
+        QCOMPARE(fixture::control<DataSet>(&w, "qrydlyndx")->sql(), QString("select * from dlyndx where id ='%1'").arg(charged));
+        QCOMPARE(fixture::control<DataSet>(&w, "qrybill")->sql(), QString("select * from bill where 单号 ='%1'").arg(charged));
+        QCOMPARE(fixture::control<DataSet>(&w, "qryyonghu")->sql(), QString("select * from yonghu where id ='%1'").arg(fixture::control<DataSet>(&w, "qrydlyndx")->asText("用户id")));
+        QCOMPARE(fixture::control<DataSet>(&w, "qrybill")->recordCount(), 1);
         QVERIFY(w.isVisible());
         QCOMPARE(databaseState(), before);
     }
@@ -171,10 +173,10 @@ private slots:
     {
         TForm22 w(nullptr);
         w.show();
-        w.btn1->click();
+        fixture::control<QPushButton>(&w, "btn1")->click();
         QVERIFY(!w.isVisible());
     }
 };
 
 QTEST_MAIN(TestUnit22)
-#include "tst_unit22.moc"
+#include "tst_reports_voucherlookup.moc"

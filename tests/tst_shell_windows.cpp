@@ -1,6 +1,7 @@
 // The login dialog, the main window and the About box on both engines, driven
 // through their controls; every message box is seen with caption, icon and
 // buttons.
+#include "fixtures.h"
 #include "testdb.h"
 #include "shellsupport.h"
 #include "uiscript.h"
@@ -10,6 +11,8 @@
 #include "app/mainform.h"
 #include "app/maker.h"
 #include "app/startup.h"
+#include "ui/chinese.h"
+#include "ui/termination.h"
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/passwordhash.h"
@@ -25,24 +28,16 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 
 using shelltest::addAccount;
 
 namespace {
-template <typename T>
-T *child(QWidget *window, const char *name)
-{
-    T *widget = window->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no control %s", name);
-    return widget;
-}
-
 QAction *menuItem(QWidget *window, const char *name)
 {
-    return child<QAction>(window, name);
+    return fixture::control<QAction>(window, name);
 }
 
 QString warningLine(const prompt::Request &r)
@@ -65,7 +60,7 @@ class TestShell : public QObject
 private slots:
     void init()
     {
-        shelltest::resetProcessState();
+        fixture::resetProcess();
         session = std::make_unique<testdb::Session>(QStringLiteral("admin-pw"));
     }
     void cleanup()
@@ -73,6 +68,29 @@ private slots:
         QApplication::processEvents(); // a queued termination ends here, not in the next test
         session.reset();
         appclock::pin(QDateTime());
+    }
+
+    // --- the standard texts and boxes ---
+
+    // Qt's own buttons speak Chinese; a short refusal keeps room for its
+    // caption; a box over a hidden window is centred on the screen.
+    void standardBoxes()
+    {
+        QVERIFY(chinese::install());
+        auto question = prompt::makeBox(nullptr, "你确定要关闭本系统吗?", "关闭确认", QMessageBox::Question,
+                                        QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question->button(QMessageBox::Yes)->text(), QString("是(&Y)"));
+        QCOMPARE(question->button(QMessageBox::No)->text(), QString("否(&N)"));
+
+        QWidget hiddenWindow;
+        hiddenWindow.setGeometry(0, 0, 200, 100);
+        auto refusal = prompt::makeBox(&hiddenWindow, "请选择收费方式", "提示信息", QMessageBox::Warning, QMessageBox::Ok);
+        QCOMPARE(refusal->button(QMessageBox::Ok)->text(), QString("确定"));
+        QCOMPARE(refusal->parentWidget(), nullptr);
+        refusal->show();
+        QVERIFY(refusal->width() >= refusal->fontMetrics().horizontalAdvance("提示信息") + prompt::CaptionMargin);
+        const QPoint screenCentre = refusal->screen()->availableGeometry().center();
+        QVERIFY((refusal->geometry().center() - screenCentre).manhattanLength() < 40);
     }
 
     // --- login dialog ---
@@ -88,8 +106,8 @@ private slots:
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
         dialog.show();
-        auto *cbb1 = child<QComboBox>(&dialog, "cbb1");
-        auto *edt1 = child<QLineEdit>(&dialog, "edt1");
+        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
+        auto *edt1 = fixture::control<QLineEdit>(&dialog, "edt1");
         QStringList names;
         for (int i = 0; i < cbb1->count(); ++i)
             names << cbb1->itemText(i);
@@ -98,12 +116,12 @@ private slots:
         QVERIFY(cbb1->isEditable());
         QCOMPARE(dialog.focusWidget(), edt1);
         QCOMPARE(edt1->echoMode(), QLineEdit::Password);
-        QCOMPARE(child<QLabel>(&dialog, "lbl1")->text(), QString("用户名:"));
-        QCOMPARE(child<QLabel>(&dialog, "lbl1")->buddy(), cbb1);
-        QCOMPARE(child<QLabel>(&dialog, "lbl2")->text(), QString("密码:"));
-        QCOMPARE(child<QLabel>(&dialog, "lbl2")->buddy(), edt1);
-        auto *ok = child<QPushButton>(&dialog, "Button1");
-        auto *close = child<QPushButton>(&dialog, "Button2");
+        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl1")->text(), QString("用户名:"));
+        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl1")->buddy(), cbb1);
+        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl2")->text(), QString("密码:"));
+        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl2")->buddy(), edt1);
+        auto *ok = fixture::control<QPushButton>(&dialog, "Button1");
+        auto *close = fixture::control<QPushButton>(&dialog, "Button2");
         QCOMPARE(ok->text(), QString("确定(&O)"));
         QCOMPARE(close->text(), QString("关闭(&C)"));
         QVERIFY(ok->isDefault());
@@ -121,10 +139,10 @@ private slots:
         addAccount("张三", "", "是");
         TForm3 dialog;
         dialog.show();
-        auto *cbb1 = child<QComboBox>(&dialog, "cbb1");
+        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
         cbb1->setFocus();
         emit cbb1->activated(1);
-        QCOMPARE(dialog.focusWidget(), child<QLineEdit>(&dialog, "edt1"));
+        QCOMPARE(dialog.focusWidget(), fixture::control<QLineEdit>(&dialog, "edt1"));
     }
 
     void wrongThenRightPasswordWritesOneEntry()
@@ -132,11 +150,11 @@ private slots:
         UiScript ui;
         TForm3 dialog;
         dialog.show();
-        auto *cbb1 = child<QComboBox>(&dialog, "cbb1");
-        auto *edt1 = child<QLineEdit>(&dialog, "edt1");
+        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
+        auto *edt1 = fixture::control<QLineEdit>(&dialog, "edt1");
         cbb1->setEditText("系统管理员");
         edt1->setText("wrong");
-        child<QPushButton>(&dialog, "Button1")->click();
+        fixture::control<QPushButton>(&dialog, "Button1")->click();
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(warningLine(ui.messages[0]),
                  expected("系统提示", "对不起,密码错误!", QMessageBox::Warning, QMessageBox::Ok));
@@ -149,7 +167,7 @@ private slots:
         QVERIFY(shelltest::logContents().isEmpty());
 
         edt1->setText("admin-pw");
-        child<QPushButton>(&dialog, "Button1")->click();
+        fixture::control<QPushButton>(&dialog, "Button1")->click();
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(denglu::flag, 1);
@@ -157,7 +175,7 @@ private slots:
         QCOMPARE(shared.chargePermission, QString("是"));
         QCOMPARE(shelltest::logContents(), QStringList({"系统管理员,进行了登陆操作的操作!"}));
         QApplication::processEvents();
-        QVERIFY(!startup::terminationRequested());
+        QVERIFY(!termination::requested());
     }
 
     void typedNameWithBlanksAndQuote()
@@ -166,9 +184,9 @@ private slots:
         addAccount("O'Brien", passwordhash::hash("it's"), " 是 ");
         TForm3 dialog;
         dialog.show();
-        child<QComboBox>(&dialog, "cbb1")->setEditText("  O'Brien\t"); // typed, not in the list when shown
-        child<QLineEdit>(&dialog, "edt1")->setText(" it's ");
-        child<QPushButton>(&dialog, "Button1")->click();
+        fixture::control<QComboBox>(&dialog, "cbb1")->setEditText("  O'Brien\t"); // typed, not in the list when shown
+        fixture::control<QLineEdit>(&dialog, "edt1")->setText(" it's ");
+        fixture::control<QPushButton>(&dialog, "Button1")->click();
         QVERIFY(ui.messages.isEmpty());
         QCOMPARE(shared.currentOperator, QString("O'Brien"));
         QCOMPARE(shared.chargePermission, QString("是"));
@@ -181,8 +199,8 @@ private slots:
         TForm3 dialog;
         dialog.show();
         addAccount("新人", "", QString());
-        child<QComboBox>(&dialog, "cbb1")->setEditText("新人");
-        child<QPushButton>(&dialog, "Button1")->click(); // empty password box
+        fixture::control<QComboBox>(&dialog, "cbb1")->setEditText("新人");
+        fixture::control<QPushButton>(&dialog, "Button1")->click(); // empty password box
         QVERIFY(ui.messages.isEmpty());
         QCOMPARE(shared.currentOperator, QString("新人"));
         QCOMPARE(shared.chargePermission, QString(""));
@@ -194,9 +212,9 @@ private slots:
         addAccount("老王", "plain", "否");
         TForm3 dialog;
         dialog.show();
-        child<QComboBox>(&dialog, "cbb1")->setEditText("老王");
-        child<QLineEdit>(&dialog, "edt1")->setText("plain");
-        child<QPushButton>(&dialog, "Button1")->click();
+        fixture::control<QComboBox>(&dialog, "cbb1")->setEditText("老王");
+        fixture::control<QLineEdit>(&dialog, "edt1")->setText("plain");
+        fixture::control<QPushButton>(&dialog, "Button1")->click();
         QVERIFY(ui.messages.isEmpty());
         const QString stored = shelltest::storedPassword("老王");
         QVERIFY(passwordhash::isHash(stored));
@@ -216,9 +234,9 @@ private slots:
         TForm3 dialog;
         dialog.show();
         QApplication::setActiveWindow(&dialog);
-        auto *cbb1 = child<QComboBox>(&dialog, "cbb1");
-        child<QLineEdit>(&dialog, "edt1")->setText("admin-pw");
-        QWidget *target = from == "cbb1" ? static_cast<QWidget *>(cbb1->lineEdit()) : child<QLineEdit>(&dialog, "edt1");
+        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
+        fixture::control<QLineEdit>(&dialog, "edt1")->setText("admin-pw");
+        QWidget *target = from == "cbb1" ? static_cast<QWidget *>(cbb1->lineEdit()) : fixture::control<QLineEdit>(&dialog, "edt1");
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         QVERIFY(ui.messages.isEmpty());
@@ -232,8 +250,8 @@ private slots:
         UiScript ui;
         TForm3 dialog;
         dialog.show();
-        child<QPushButton>(&dialog, "Button2")->click();
-        QVERIFY(startup::terminationRequested());
+        fixture::control<QPushButton>(&dialog, "Button2")->click();
+        QVERIFY(termination::requested());
         QVERIFY(dialog.isVisible()); // until the event loop acts on the request
         QApplication::processEvents();
         QVERIFY(!dialog.isVisible());
@@ -247,10 +265,10 @@ private slots:
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Escape); // no cancel button: nothing happens
         QVERIFY(dialog.isVisible());
-        QVERIFY(!startup::terminationRequested());
+        QVERIFY(!termination::requested());
         dialog.close();
         QVERIFY(!dialog.isVisible());
-        QVERIFY(startup::terminationRequested());
+        QVERIFY(termination::requested());
     }
 
     void closeAfterLoginEndsNothing()
@@ -258,13 +276,13 @@ private slots:
         UiScript ui;
         TForm3 first;
         first.show();
-        child<QLineEdit>(&first, "edt1")->setText("admin-pw");
-        child<QPushButton>(&first, "Button1")->click();
+        fixture::control<QLineEdit>(&first, "edt1")->setText("admin-pw");
+        fixture::control<QPushButton>(&first, "Button1")->click();
         QCOMPARE(denglu::flag, 1);
         TForm3 second;
         second.show();
         second.close();
-        QVERIFY(!startup::terminationRequested());
+        QVERIFY(!termination::requested());
     }
 
     void creationReadsTheDatabaseVersion_data()
@@ -301,13 +319,13 @@ private slots:
         dialog.show(); // the list cannot be filled: reported again
         QCOMPARE(ui.messages.size(), 2);
         QCOMPARE(ui.messages[1].icon, QMessageBox::Critical);
-        QCOMPARE(child<QComboBox>(&dialog, "cbb1")->count(), 0);
-        child<QPushButton>(&dialog, "Button1")->click(); // each try reports the error
+        QCOMPARE(fixture::control<QComboBox>(&dialog, "cbb1")->count(), 0);
+        fixture::control<QPushButton>(&dialog, "Button1")->click(); // each try reports the error
         QCOMPARE(ui.messages.size(), 3);
         QCOMPARE(ui.messages[2].icon, QMessageBox::Critical);
         QCOMPARE(denglu::flag, 0);
-        child<QPushButton>(&dialog, "Button2")->click();
-        QVERIFY(startup::terminationRequested());
+        fixture::control<QPushButton>(&dialog, "Button2")->click();
+        QVERIFY(termination::requested());
     }
 
     // --- main window ---
@@ -318,7 +336,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Velmora专用管理系统v3.0 2025-08-19"));
         QCOMPARE(shared.localVersion, QString("v3.0 2025-08-19"));
 
-        auto *tlb1 = child<QToolBar>(&window, "tlb1");
+        auto *tlb1 = fixture::control<QToolBar>(&window, "tlb1");
         QStringList items;
         for (QAction *action : tlb1->actions()) {
             if (action->isSeparator()) {
@@ -337,7 +355,7 @@ private slots:
                                      "btn7:退费明细", "|", "btn9:业主管理", "btn11:关闭系统"}));
 
         QStringList menu;
-        for (QAction *top : child<QMenuBar>(&window, "mm1")->actions()) {
+        for (QAction *top : fixture::control<QMenuBar>(&window, "mm1")->actions()) {
             menu << top->text();
             for (QAction *item : top->menu()->actions())
                 menu << "  " + item->objectName() + ":" + (item->isSeparator() ? "-" : item->text());
@@ -346,8 +364,8 @@ private slots:
                                     "【信息查询】", "  N7:报表查询", "  N5:应收查询", "  N14:单据查询", "【系统】",
                                     "  N9:关于系统", "  N12:系统日志", "  N10:-", "  N11:退出系统"}));
 
-        QVERIFY(child<QWidget>(&window, "img1")->parentWidget() == child<QFrame>(&window, "Panel1"));
-        QCOMPARE(window.centralWidget(), child<QFrame>(&window, "Panel1"));
+        QVERIFY(fixture::control<QWidget>(&window, "img1")->parentWidget() == fixture::control<QFrame>(&window, "Panel1"));
+        QCOMPARE(window.centralWidget(), fixture::control<QFrame>(&window, "Panel1"));
         QVERIFY(!window.windowIcon().isNull());
     }
 
@@ -355,7 +373,7 @@ private slots:
     {
         appclock::pin(QDateTime(QDate(2025, 9, 12), QTime(8, 5, 7)));
         TForm1 window;
-        auto *tmr1 = child<QTimer>(&window, "tmr1");
+        auto *tmr1 = fixture::control<QTimer>(&window, "tmr1");
         // Armed for just past the next whole second, not polling.
         QVERIFY(tmr1->isActive());
         QVERIFY(tmr1->isSingleShot());
@@ -372,7 +390,7 @@ private slots:
             {100, Qt::AlignRight, "开发信息:"},    {-1, Qt::AlignLeft, maker::contactLine()},
         };
         for (int i = 0; i < panels.size(); ++i) {
-            auto *label = child<QLabel>(&window, QStringLiteral("panel%1").arg(i).toLatin1().constData());
+            auto *label = fixture::control<QLabel>(&window, QStringLiteral("panel%1").arg(i).toLatin1().constData());
             if (panels[i].width > 0)
                 QCOMPARE(label->width(), panels[i].width);
             QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, panels[i].alignment);
@@ -429,14 +447,14 @@ private slots:
         UiScript ui;
         TForm3 login;
         login.show();
-        child<QComboBox>(&login, "cbb1")->setEditText("收费员");
-        child<QPushButton>(&login, "Button1")->click();
+        fixture::control<QComboBox>(&login, "cbb1")->setEditText("收费员");
+        fixture::control<QPushButton>(&login, "Button1")->click();
         QCOMPARE(shared.currentOperator, QString("收费员"));
 
         TForm1 window;
         window.show();
         if (route == "btn1")
-            child<QToolButton>(&window, "btn1")->click();
+            fixture::control<QToolButton>(&window, "btn1")->click();
         else
             menuItem(&window, "N4")->trigger();
         if (refused) {
@@ -466,7 +484,7 @@ private slots:
         window.show();
         auto requestClose = [&] {
             if (route == "btn11")
-                child<QToolButton>(&window, "btn11")->click();
+                fixture::control<QToolButton>(&window, "btn11")->click();
             else if (route == "N11")
                 menuItem(&window, "N11")->trigger();
             else
@@ -479,13 +497,13 @@ private slots:
                                                        QMessageBox::Yes | QMessageBox::No));
         QApplication::processEvents();
         QVERIFY(window.isVisible());
-        QVERIFY(!startup::terminationRequested());
+        QVERIFY(!termination::requested());
 
         ui.answer(QMessageBox::Yes);
         requestClose();
         QCOMPARE(ui.messages.size(), 2);
         QVERIFY(!window.isVisible());
-        QVERIFY(startup::terminationRequested());
+        QVERIFY(termination::requested());
     }
 
     void commandsOpenAFreshWindowEachTime()
@@ -493,7 +511,7 @@ private slots:
         UiScript ui;
         QStringList searchTexts;
         auto driver = [&](QDialog *lookup) {
-            auto *edt1 = child<QLineEdit>(lookup, "edt1");
+            auto *edt1 = fixture::control<QLineEdit>(lookup, "edt1");
             searchTexts << edt1->text();
             edt1->setText("left over");
         };
@@ -542,9 +560,9 @@ private slots:
             QCOMPARE(about->size(), QSize(560, 286));
             QCOMPARE(about->minimumSize(), about->maximumSize());
             for (const char *name : {"lbl1", "lbl5", "lbl51", "lbl2", "lbl3", "lbl4"})
-                seen << child<QLabel>(about, name)->text();
-            QVERIFY(child<QWidget>(about, "img1")->size() == QSize(177, 78));
-            child<QPushButton>(about, "Button1")->click();
+                seen << fixture::control<QLabel>(about, name)->text();
+            QVERIFY(fixture::control<QWidget>(about, "img1")->size() == QSize(177, 78));
+            fixture::control<QPushButton>(about, "Button1")->click();
             QVERIFY(!about->isVisible());
         });
         menuItem(&window, "N9")->trigger();
@@ -562,7 +580,7 @@ private slots:
         UiScript ui;
         QStringList seen;
         ui.onWindow("TForm2", [&](QDialog *about) {
-            seen << child<QLabel>(about, "lbl5")->text() << child<QLabel>(about, "lbl51")->text();
+            seen << fixture::control<QLabel>(about, "lbl5")->text() << fixture::control<QLabel>(about, "lbl51")->text();
         });
         TForm1 window;
         menuItem(&window, "N9")->trigger();
@@ -575,4 +593,4 @@ private slots:
 };
 
 QTEST_MAIN(TestShell)
-#include "tst_shell.moc"
+#include "tst_shell_windows.moc"

@@ -46,7 +46,7 @@ class TestVoucher : public QObject
     };
 
 private slots:
-    void init() { session = std::make_unique<testdb::Session>(); }
+    void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
     void cleanup() { session.reset(); }
 
     void createsOneEmptyVoucherWithItsOwnId()
@@ -259,4 +259,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestVoucher)
-#include "tst_voucher.moc"
+#include "tst_charge_voucher.moc"

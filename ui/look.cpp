@@ -1,4 +1,4 @@
-#include "charge/look.h"
+#include "ui/look.h"
 
 #include <QApplication>
 #include <QWidget>

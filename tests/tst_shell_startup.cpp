@@ -2,6 +2,7 @@
 // event loop: the hidden login dialog, the login shown by the main window's
 // first showing, wrong and right passwords, the version gate, the charge
 // permission, the close question, and a connection that cannot be opened.
+#include "fixtures.h"
 #include "testdb.h"
 #include "shellsupport.h"
 #include "uiscript.h"
@@ -9,6 +10,7 @@
 #include "app/denglu.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "ui/termination.h"
 #include "data/data.h"
 #include "data/passwordhash.h"
 #include "data/textutil.h"
@@ -44,9 +46,9 @@ QStringList logOf(const QString &connectionString)
 
 void typeAndLogIn(QDialog *login, const QString &name, const QString &password)
 {
-    login->findChild<QComboBox *>("cbb1")->setEditText(name);
-    login->findChild<QLineEdit *>("edt1")->setText(password);
-    login->findChild<QPushButton *>("Button1")->click();
+    fixture::control<QComboBox>(login, "cbb1")->setEditText(name);
+    fixture::control<QLineEdit>(login, "edt1")->setText(password);
+    fixture::control<QPushButton>(login, "Button1")->click();
 }
 } // namespace
 
@@ -58,7 +60,7 @@ class TestStartup : public QObject
 private slots:
     void init()
     {
-        shelltest::resetProcessState();
+        fixture::resetProcess();
         cs = testdb::preparedDatabase(QStringLiteral("admin-pw"));
         testdb::writeIni(cs, QStringLiteral("v3.0 2025-08-19"));
     }
@@ -87,7 +89,7 @@ private slots:
         QStringList listed;
         ui.onWindow("TForm3", [&](QDialog *login) {
             QVERIFY(login->isVisible());
-            auto *cbb1 = login->findChild<QComboBox *>("cbb1");
+            auto *cbb1 = fixture::control<QComboBox>(login, "cbb1");
             for (int i = 0; i < cbb1->count(); ++i)
                 listed << cbb1->itemText(i);
             typeAndLogIn(login, name, "wrong");
@@ -106,8 +108,8 @@ private slots:
             QVERIFY(window->isVisible());
             QVERIFY(window->isMaximized());
             QCOMPARE(window->panelText(3), "【" + name + "】");
-            window->findChild<QToolButton *>("btn1")->click();
-            window->findChild<QAction *>("N4")->trigger();
+            fixture::control<QToolButton>(window, "btn1")->click();
+            fixture::control<QAction>(window, "N4")->trigger();
             ui.answer(QMessageBox::No);
             window->close();
             QApplication::processEvents();
@@ -197,7 +199,7 @@ private slots:
         ui.onWindow("TForm3", [&](QDialog *login) {
             typeAndLogIn(login, "系统管理员", "wrong");
             if (closeButton) {
-                login->findChild<QPushButton *>("Button2")->click();
+                fixture::control<QPushButton>(login, "Button2")->click();
                 QVERIFY(login->isVisible()); // the handler ran to its end, the loop acts later
             } else {
                 login->close();
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(program.exec(), 0);
         QVERIFY(ranToEnd);
         QVERIFY(!shown);
-        QVERIFY(startup::terminationRequested());
+        QVERIFY(termination::requested());
         QCOMPARE(ui.shown(), QStringList({"系统提示|对不起,密码错误!"})); // no close question
         QVERIFY(logOf(cs).isEmpty());
         QCOMPARE(denglu::flag, 0);
@@ -242,4 +244,4 @@ private slots:
 };
 
 QTEST_MAIN(TestStartup)
-#include "tst_startup.moc"
+#include "tst_shell_startup.moc"

@@ -1,0 +1,47 @@
+#include "fixtures.h"
+
+#include "app/denglu.h"
+#include "ui/modal.h"
+#include "ui/prompt.h"
+#include "ui/termination.h"
+
+#include <QTableView>
+#include <QTest>
+
+namespace fixture {
+
+namespace {
+// Programs with windows also put the window layer's hooks back.
+const bool windowResetAdded = [] {
+    addResetStep([] {
+        prompt::setHandler(nullptr);
+        modal::setHook(nullptr);
+        termination::reset();
+        denglu::flag = 0;
+    });
+    return true;
+}();
+} // namespace
+
+QStringList gridColumn(QTableView *view, int column)
+{
+    QStringList texts;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        texts << view->model()->index(r, column).data().toString();
+    return texts;
+}
+
+void clickRow(QTableView *view, int row)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void doubleClickRow(QTableView *view, int row)
+{
+    clickRow(view, row);
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace fixture
