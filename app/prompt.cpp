@@ -1,5 +1,7 @@
 #include "app/prompt.h"
 
+#include "data/errortext.h"
+
 namespace prompt {
 namespace {
 Handler &handler()
@@ -37,7 +39,7 @@ QString errorCaption()
 
 void showError(QWidget *parent, const QString &message)
 {
-    ask(parent, message, errorCaption(), QMessageBox::Critical, QMessageBox::Ok);
+    ask(parent, errortext::explain(message), errorCaption(), QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void setHandler(Handler h)

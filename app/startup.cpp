@@ -3,6 +3,8 @@
 #include "app/denglu.h"
 #include "app/mainform.h"
 #include "app/pictures.h"
+#include "app/prompt.h"
+#include "charge/drafts.h"
 #include "data/data.h"
 
 #include <QApplication>
@@ -77,6 +79,8 @@ bool Program::begin()
         m_error = m_hiddenLogin->connectError();
         return false;
     }
+    // Vouchers left by desks that died (crash, power cut) go at start-up.
+    prompt::guard(nullptr, [&] { drafts::sweep(m_dataModule->con1); });
     return true;
 }
 

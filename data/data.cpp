@@ -1,6 +1,7 @@
 #include "data/data.h"
 
 #include "data/clock.h"
+#include "data/dberror.h"
 #include "data/inifile.h"
 #include "data/textutil.h"
 
@@ -42,6 +43,10 @@ void Tkvddm::logjilu(const QString &text, const QString &operatorName)
 void Tkvddm::connect()
 {
     const QString connectionString = textutil::trim(inifile::connectionString());
+    if (connectionString.isEmpty()) {
+        con1.close();
+        throw DbError(inifile::missingAddressMessage());
+    }
     con1.close();
     con1.open(connectionString);
 }

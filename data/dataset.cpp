@@ -94,6 +94,7 @@ void DataSet::open()
 {
     if (isOpen())
         close();
+    m_connection.beforeStatement();
     QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     if (!query.exec(m_sql))
@@ -405,7 +406,8 @@ QVariant DataSet::convertText(int column, const QString &text) const
         double v = 0;
         if (!textutil::parseNumber(t, &v))
             throw DbError(QStringLiteral("“%1”不是有效的数字(字段 %2)").arg(text, m_columns[column]));
-        return v;
+        return t; // the decimal as typed: no round trip through a double
+
     }
     case schema::Kind::DateTime: {
         if (t.isEmpty())
@@ -530,6 +532,7 @@ void DataSet::post()
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     const QString returning = QStringLiteral(" returning ") + m_columns.join(QLatin1Char(','));
+    m_connection.beforeStatement();
     QSqlQuery query(m_connection.database());
     QStringList names;
     QVariantList values;
@@ -613,6 +616,7 @@ void DataSet::deleteCurrent()
     const QString key = keyColumn();
     if (m_table.isEmpty() || key.isEmpty())
         throw DbError(QStringLiteral("这个查询结果不能删除记录"));
+    m_connection.beforeStatement();
     QSqlQuery query(m_connection.database());
     if (!query.prepare(QStringLiteral("delete from %1 where %2=?").arg(m_table, key)))
         throw DbError(query.lastError().text());

@@ -120,7 +120,7 @@ private slots:
                 QVERIFY(!dialog->isVisible());
             });
             QCOMPARE(w->lbl4111->text(), QString("113.63"));
-            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31")); // written by the charge only
             w->edt1->setText("5"); // a typed amount gives way to the new total
             addFee(w, [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(fixture::vouchers(), 0);
         QCOMPARE(fixture::lines(), 0);
 
-        // With lines, closed by its close box: the lines go and the owner's date comes back.
+        // With lines, closed by its close box: the lines go; the owner's date was never touched.
         openVoucher(owner, [&](QDialog *d) {
             auto *w = static_cast<TForm10 *>(d);
             addFee(w, [](QDialog *f) {
@@ -273,7 +273,7 @@ private slots:
                 dialog->btn11->click();
             });
             QCOMPARE(fixture::lines(), 2);
-            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31"));
             w->close();
         });
         QCOMPARE(fixture::vouchers(), 0);
@@ -345,11 +345,14 @@ private slots:
             QVERIFY(w->isVisible());
             QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
         });
+        // Warnings that name the box by its label, not the error box with a column name.
         QCOMPARE(ui->messages.size(), 2);
-        QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
-        QVERIFY(ui->messages[0].text.contains("1.2.3"));
-        QCOMPARE(ui->messages[1].caption, prompt::errorCaption());
-        QVERIFY(ui->messages[1].text.contains("12..5"));
+        QCOMPARE(ui->messages[0].caption, QString("提示信息"));
+        QCOMPARE(ui->messages[0].icon, QMessageBox::Warning);
+        QVERIFY(ui->messages[0].text.contains("费用金额"));
+        QCOMPARE(ui->messages[1].caption, QString("提示信息"));
+        QCOMPARE(ui->messages[1].icon, QMessageBox::Warning);
+        QVERIFY(ui->messages[1].text.contains("收费金额"));
         // Never charged, so the close discarded it.
         QCOMPARE(fixture::vouchers(), 0);
         QCOMPARE(paidUntil(owner), QString("2026-12-31"));
@@ -373,7 +376,7 @@ private slots:
                 static_cast<TForm14 *>(f)->btn11->click();
             });
             QCOMPARE(w->lbl4111->text(), QString("1401.38"));
-            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31"));
             // The property fee is the second row.
             w->dbgrd1->selectRow(1);
             w->btn12->click();
