@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 
@@ -318,18 +319,23 @@ bool Connection::sessionLost()
     if (!db.isOpen())
         return true;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver's handle is a PGconn* (named after the typedef or its struct).
+    const char *type = handle.typeName();
+    if (!handle.isValid() || !type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
         return false;
     PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
     if (!pg)
         return true;
-    // Reads, without waiting, what the server sent while the desk was idle:
-    // a backend that was terminated or a server that stopped has closed the
-    // socket, which libpq finds here.
-    for (int i = 0; i < 3 && PQstatus(pg) == CONNECTION_OK; ++i)
-        if (!PQconsumeInput(pg))
-            break;
-    return PQstatus(pg) != CONNECTION_OK;
+    if (PQstatus(pg) != CONNECTION_OK)
+        return true;
+    // Between statements the server has nothing to say: a socket that is
+    // readable (a FATAL before closing, or the close itself) or broken while
+    // the desk was idle means the session is gone (backend terminated,
+    // server restarted, network lost).
+    pollfd socket = {PQsocket(pg), POLLIN, 0};
+    if (socket.fd < 0)
+        return true;
+    return ::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
 void Connection::reconnect()

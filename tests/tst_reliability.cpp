@@ -372,6 +372,9 @@ private slots:
         const QString script = QFINDTESTDATA("pgserver.sh");
         QVERIFY(!script.isEmpty());
         QTemporaryDir dir;
+        // The server runs as its own user, which must reach the folder.
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther | QFile::ReadOther |
+                                              QFile::ExeGroup | QFile::ReadGroup);
         const QString serverDir = dir.filePath("server");
         QCOMPARE(QProcess::execute("bash", {script, "start", serverDir}), 0);
         QFile portFile(serverDir + "/port");
@@ -412,7 +415,7 @@ private slots:
         const QString me = QString::number(QCoreApplication::applicationPid());
         QCOMPARE(lockHolder(shm), me);
 
-        const auto dialog = filedialog::create(nullptr, "导出PDF", QFileInfo(file).absolutePath(), "PDF 文件 (*.pdf)");
+        const auto dialog = filedialog::create(nullptr, "打开", QFileInfo(file).absolutePath(), "所有文件 (*)");
         auto *model = dialog->findChild<QFileSystemModel *>();
         QVERIFY(model);
         QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
