@@ -418,10 +418,11 @@ private slots:
         const auto dialog = filedialog::create(nullptr, "打开", QFileInfo(file).absolutePath(), "所有文件 (*)");
         auto *model = dialog->findChild<QFileSystemModel *>();
         QVERIFY(model);
-        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         dialog->show();
-        QVERIFY(loaded.wait(10000) || loaded.count() > 0);
-        const QModelIndex folder = model->index(QFileInfo(file).absolutePath());
+        // The model lists the folder in a thread of its own.
+        const QString path = QFileInfo(file).absolutePath();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount(model->index(path)) >= 3, 20000);
+        const QModelIndex folder = model->index(path);
         QStringList types;
         for (int r = 0; r < model->rowCount(folder); ++r) {
             types << model->index(r, 2, folder).data().toString();
