@@ -4,7 +4,9 @@
 #include "app/mainform.h"
 #include "ui/chinese.h"
 #include "ui/pictures.h"
+#include "ui/prompt.h"
 #include "ui/termination.h"
+#include "charge/drafts.h"
 #include "data/data.h"
 
 #include <QApplication>
@@ -73,6 +75,8 @@ bool Program::begin()
         m_error = m_hiddenLogin->connectError();
         return false;
     }
+    // Vouchers left by desks that died (crash, power cut) go at start-up.
+    prompt::guard(nullptr, [&] { drafts::sweep(m_dataModule->con1); });
     return true;
 }
 

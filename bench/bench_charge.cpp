@@ -126,9 +126,9 @@ int main(int argc, char **argv)
             v.create();
             DataSet appender(c);
             appender.openForAppend(QStringLiteral("bill"));
-            appendLine(appender, owner, {v.id(), QStringLiteral("物业费(住宅)"), QStringLiteral("1341"),
+            appendLine(appender, {v.id(), QStringLiteral("物业费(住宅)"), QStringLiteral("1341"),
                                          QStringLiteral("1.5"), QDate(2027, 12, 12)});
-            appendLine(appender, owner, {v.id(), QStringLiteral("水费(住宅)"), QStringLiteral("35"),
+            appendLine(appender, {v.id(), QStringLiteral("水费(住宅)"), QStringLiteral("35"),
                                          QStringLiteral("3.5"), std::nullopt});
             v.refresh();
             v.charge(QStringLiteral("现金"), QStringLiteral("1376"), QStringLiteral("bench"),

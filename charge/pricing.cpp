@@ -3,6 +3,8 @@
 #include "data/dataset.h"
 #include "data/textutil.h"
 
+#include <QRegularExpression>
+
 namespace pricing {
 
 namespace {
@@ -108,6 +110,10 @@ Proposal propose(const QString &itemText, const QString &monthsText, double area
                     p.error = QStringLiteral("“%1”不是有效的整数").arg(digits);
                     return p;
                 }
+                if (*months < 1) {
+                    p.refusal = monthsRefusal(monthsText);
+                    return p;
+                }
                 amount = *months * amount;
             }
             p.amount = textutil::general(textutil::round2(amount));
@@ -126,6 +132,54 @@ QString lineRefusal(const QString &itemText, const QString &amountText)
     if (item == QStringLiteral("请选择费用") || item.isEmpty())
         return QStringLiteral("请正确选择费用");
     return QString();
+}
+
+bool isPlainAmount(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]*)(\\.[0-9]*)?$"));
+    const QString t = textutil::trim(text);
+    const QRegularExpressionMatch match = pattern.match(t);
+    if (!match.hasMatch())
+        return false;
+    const QString whole = match.captured(1);
+    const QString fraction = match.captured(2);
+    if (whole.isEmpty() && fraction.size() < 2)
+        return false; // nothing, or a point alone
+    qsizetype first = 0;
+    while (first < whole.size() - 1 && whole.at(first) == QLatin1Char('0'))
+        ++first; // leading zeros do not count
+    return whole.size() - first <= MaxWholeDigits;
+}
+
+QString numberRefusal(const QString &label, const QString &text)
+{
+    if (isPlainAmount(text))
+        return QString();
+    return QStringLiteral("“%1”应为不带正负号的数字(只有数字和一个小数点),小数点前最多%2位")
+        .arg(label)
+        .arg(MaxWholeDigits);
+}
+
+QString monthsRefusal(const QString &monthsText)
+{
+    const std::optional<int> months = monthCount(monthsText);
+    if (months && *months < 1)
+        return QStringLiteral("“收费时长”至少为1个月");
+    return QString();
+}
+
+QString fullLineRefusal(const QString &itemText, const QString &monthsText, const QString &unitPriceText,
+                        const QString &amountText)
+{
+    QString refusal = lineRefusal(itemText, amountText);
+    if (refusal.isEmpty() && classify(itemText) == Item::PropertyFee)
+        refusal = monthsRefusal(monthsText);
+    // An item without a price leaves the unit price empty: stored as NULL.
+    if (refusal.isEmpty() && !textutil::trim(unitPriceText).isEmpty())
+        refusal = numberRefusal(QStringLiteral("费用单价"), unitPriceText);
+    if (refusal.isEmpty())
+        refusal = numberRefusal(QStringLiteral("费用金额"), amountText);
+    return refusal;
 }
 
 bool acceptsKey(QChar c)

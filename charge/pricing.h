@@ -44,6 +44,7 @@ struct Proposal
     std::optional<QString> amount;    // new amount text; unset: kept
     std::optional<QDate> dueDate;     // unset: kept
     QString error;                    // a step failed here; the steps after it did not run
+    QString refusal;                  // typed input refused (a warning); nothing else changed
 };
 
 Proposal propose(const QString &itemText, const QString &monthsText, double area, const QDateTime &now,
@@ -51,6 +52,21 @@ Proposal propose(const QString &itemText, const QString &monthsText, double area
 
 // The refusal of a fee line before anything is written, or the empty text.
 QString lineRefusal(const QString &itemText, const QString &amountText);
+
+// Money as a front desk types it: a plain non-negative decimal, digits with
+// at most one point (blanks around it are ignored), at most MaxWholeDigits
+// digits before the point. No sign, exponent, "inf" or "nan".
+inline constexpr int MaxWholeDigits = 12;
+bool isPlainAmount(const QString &text);
+// The warning for a box whose text is not such a number, naming the box by
+// its label; the empty text when it is one.
+QString numberRefusal(const QString &label, const QString &text);
+// The warning for a month count below 1, or the empty text.
+QString monthsRefusal(const QString &monthsText);
+// Everything the fee line dialog checks before it writes a line: lineRefusal(),
+// then the months of a property fee, the unit price and the amount as numbers.
+QString fullLineRefusal(const QString &itemText, const QString &monthsText, const QString &unitPriceText,
+                        const QString &amountText);
 
 // Characters the amount and unit-price edits accept: digits, "." and Backspace.
 bool acceptsKey(QChar c);

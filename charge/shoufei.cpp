@@ -5,6 +5,7 @@
 #include "ui/prompt.h"
 #include "ui/look.h"
 #include "charge/chargeflow.h"
+#include "charge/drafts.h"
 #include "charge/xuanze.h"
 #include "data/clock.h"
 #include "data/data.h"
@@ -135,7 +136,9 @@ TForm10::TForm10(QWidget *parent) : FormDialog(parent), m_voucher(kvddm->con1, *
 
 void TForm10::FormShow()
 {
-    prompt::guard(this, [&] {
+    const bool created = prompt::guard(this, [&] {
+        // Vouchers left by desks that died go first; cheap when there are none.
+        drafts::sweep(kvddm->con1);
         m_voucher.loadOwner(shared.selectedOwnerId);
         lbl411->setText(kvddm->qry1->asText(QStringLiteral("姓名")));
         lbl4112->setText(kvddm->qry1->asText(QStringLiteral("面积")));
@@ -143,6 +146,14 @@ void TForm10::FormShow()
         m_voucher.create();
         mingxi();
     });
+    if (!created) {
+        // The error has been shown; a window without its voucher is of no use.
+        for (QWidget *w : {static_cast<QWidget *>(btn1), static_cast<QWidget *>(btn12),
+                           static_cast<QWidget *>(btn11), static_cast<QWidget *>(edt1),
+                           static_cast<QWidget *>(cbb1)})
+            w->setEnabled(false);
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
 }
 
 void TForm10::cbbitems()
@@ -190,6 +201,8 @@ void TForm10::cbb1Change()
 
 void TForm10::btn11Click()
 {
+    if (m_voucher.id().isEmpty())
+        return; // the voucher could not be created
     const QString refusal = Voucher::chargeRefusal(cbb1->currentText(), edt1->text());
     if (!refusal.isEmpty()) {
         prompt::warn(this, refusal);

@@ -1,5 +1,6 @@
 #include "charge/voucher.h"
 
+#include "charge/pricing.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 
@@ -12,11 +13,12 @@ Voucher::Voucher(Connection &connection, DataSet &owner)
 {
 }
 
+Voucher::~Voucher() = default;
+
 void Voucher::loadOwner(const QString &ownerId)
 {
     m_ownerId = ownerId;
     m_owner.open(QStringLiteral("select * from yonghu where id=") + textutil::quote(ownerId));
-    m_ownerPaidUntilAtStart = m_owner.value(PaidUntil);
 }
 
 void Voucher::create()
@@ -24,9 +26,33 @@ void Voucher::create()
     // Only appends: the table's old rows are never loaded.
     m_voucher.openForAppend(QStringLiteral("dlyndx"));
     m_voucher.append();
-    m_voucher.setText(QStringLiteral("用户id"), m_ownerId);
-    m_voucher.post();
-    m_id = m_voucher.asText(QStringLiteral("id"));
+    try {
+        // The claim is taken before the row is committed, so that no other
+        // desk's clean-up ever sees this voucher unclaimed. On PostgreSQL the
+        // insert itself takes it (one statement, no transaction around it).
+        m_voucher.setText(QStringLiteral("用户id"), m_ownerId);
+        if (m_connection.engine() == Engine::Postgres) {
+            m_voucher.setPostExtra(drafts::lockExpression(QStringLiteral("id")));
+            m_voucher.post();
+            const QString id = m_voucher.asText(QStringLiteral("id"));
+            // A new id is nobody's yet; a refusal would mean a foreign lock.
+            if (!m_voucher.postedExtra().toBool())
+                throw DbError(QStringLiteral("单据 %1 正被另一个前台使用").arg(id));
+            m_claim = std::make_unique<drafts::Claim>(m_connection, id.toLongLong(), drafts::Claim::Taken{});
+            m_id = id;
+        } else {
+            Transaction transaction(m_connection);
+            m_voucher.post();
+            const QString id = m_voucher.asText(QStringLiteral("id"));
+            m_claim = std::make_unique<drafts::Claim>(m_connection, id.toLongLong());
+            transaction.commit();
+            m_id = id;
+        }
+    } catch (...) {
+        m_claim.reset();
+        m_voucher.close(); // no row stays in memory that the database does not hold
+        throw;
+    }
 }
 
 QString Voucher::id() const
@@ -37,51 +63,21 @@ QString Voucher::id() const
 double Voucher::refresh()
 {
     const QString key = textutil::quote(m_id);
-    DataSet sum(m_connection);
-    sum.open(QStringLiteral("select sum(金额) as jine from bill where 单号=") + key);
-    const double total = textutil::round2(sum.asFloat(QStringLiteral("jine")));
+    // The total is the sum of the lines just read: one statement, and the
+    // same figure the engine's sum gives.
     m_lines.open(QStringLiteral("select * from bill where 单号=") + key);
-    return total;
-}
-
-void Voucher::setOwnerPaidUntil(const QVariant &value)
-{
-    try {
-        m_owner.edit();
-        if (value.isNull())
-            m_owner.setNull(PaidUntil);
-        else
-            m_owner.setDateTime(PaidUntil, value.toDateTime());
-        m_owner.post();
-    } catch (...) {
-        m_owner.cancel(); // the owner row shows what the database holds
-        throw;
-    }
+    double sum = 0;
+    for (m_lines.first(); !m_lines.eof(); m_lines.next())
+        sum += m_lines.asFloat(QStringLiteral("金额"));
+    m_lines.first();
+    return textutil::round2(sum);
 }
 
 void Voucher::deleteCurrentLine()
 {
     if (!m_lines.hasCurrentRow())
         return;
-    const bool propertyFee = !m_lines.isNull(PaidUntil);
-    Transaction transaction(m_connection);
     m_lines.deleteCurrent();
-    if (propertyFee) {
-        // The latest due date the voucher still pays for, else the date before it.
-        DataSet remaining(m_connection);
-        remaining.open(QStringLiteral("select * from bill where 单号=") + textutil::quote(m_id));
-        QVariant latest = m_ownerPaidUntilAtStart;
-        QDateTime best;
-        for (remaining.first(); !remaining.eof(); remaining.next()) {
-            const QDateTime due = remaining.asDateTime(PaidUntil);
-            if (due.isValid() && (!best.isValid() || due > best))
-                best = due;
-        }
-        if (best.isValid())
-            latest = best;
-        setOwnerPaidUntil(latest);
-    }
-    transaction.commit();
 }
 
 QString Voucher::chargeRefusal(const QString &methodText, const QString &amountText)
@@ -91,89 +87,105 @@ QString Voucher::chargeRefusal(const QString &methodText, const QString &amountT
     const QString amount = textutil::trim(amountText);
     if (amount == QLatin1String("0") || amount.isEmpty())
         return QStringLiteral("收费不能为0");
-    return QString();
+    return pricing::numberRefusal(QStringLiteral("收费金额"), amountText);
+}
+
+void Voucher::reloadOwner() noexcept
+{
+    m_owner.cancel();
+    try {
+        m_owner.open(); // shows what the database holds
+    } catch (const DbError &) {
+    }
 }
 
 void Voucher::charge(const QString &methodText, const QString &amountText, const QString &operatorName,
                      const QDateTime &when)
 {
+    if (m_id.isEmpty() || !m_voucher.hasCurrentRow())
+        throw DbError(QStringLiteral("单据没有建立,不能收费"));
+    if (m_charged)
+        throw DbError(QStringLiteral("单据 %1 已经收过费").arg(m_id));
     // A refused value must not leave the row half-charged in memory either.
     m_voucher.checkText(QStringLiteral("收费金额"), amountText);
     m_voucher.checkText(QStringLiteral("收费方式"), methodText);
     m_voucher.checkText(QStringLiteral("收费人员"), operatorName);
-    m_voucher.edit();
     try {
+        Transaction transaction(m_connection);
+        m_voucher.edit();
         m_voucher.setText(QStringLiteral("状态"), QStringLiteral("1"));
         m_voucher.setDateTime(QStringLiteral("收费日期"), when);
         m_voucher.setText(QStringLiteral("收费金额"), amountText);
         m_voucher.setText(QStringLiteral("收费方式"), methodText);
         m_voucher.setText(QStringLiteral("收费人员"), operatorName);
         m_voucher.post();
+
+        // The owner is paid up to the latest due date the voucher charges;
+        // without a dated line the date stays. The engine takes the latest
+        // date in the owner's update itself, inside the charge's transaction.
+        if (!m_owner.hasCurrentRow())
+            throw DbError(QStringLiteral("没有收费对象,不能写截止日期"));
+        m_owner.edit();
+        m_owner.setExpression(PaidUntil, QStringLiteral("coalesce((select max(截止日期) from bill where 单号=%1),截止日期)")
+                                             .arg(textutil::quote(m_id)));
+        m_owner.post();
+        transaction.commit();
     } catch (...) {
         m_voucher.cancel();
+        if (m_voucher.state() == DataSet::State::Browse) {
+            // The posted values were rolled back: the row shows the open voucher again.
+            try {
+                m_voucher.open(QStringLiteral("select * from dlyndx where id=") + textutil::quote(m_id));
+            } catch (const DbError &) {
+            }
+        }
+        reloadOwner();
         throw;
     }
+    m_charged = true;
+    m_claim.reset();
 }
 
 bool Voucher::isCharged() const
 {
-    if (!m_voucher.hasCurrentRow())
-        return false;
-    return !m_voucher.asText(QStringLiteral("状态")).isEmpty();
+    return m_charged;
 }
 
 bool Voucher::discardIfOpen()
 {
-    if (m_id.isEmpty() || isCharged())
+    if (m_id.isEmpty() || m_charged)
         return false;
     const QString key = textutil::quote(m_id);
     Transaction transaction(m_connection);
     m_connection.exec(QStringLiteral("delete from dlyndx where id=") + key);
     m_connection.exec(QStringLiteral("delete from bill where 单号=") + key);
-    if (m_owner.hasCurrentRow() && m_owner.value(PaidUntil) != m_ownerPaidUntilAtStart)
-        setOwnerPaidUntil(m_ownerPaidUntilAtStart);
     transaction.commit();
+    m_claim.reset();
     m_voucher.close();
     m_lines.close();
     m_id.clear();
     return true;
 }
 
-void appendLine(DataSet &appender, DataSet &owner, const FeeLine &line)
+void appendLine(DataSet &appender, const FeeLine &line)
 {
     // Every value first: a refused one writes nothing at all.
     appender.checkText(QStringLiteral("单号"), line.voucherId);
     appender.checkText(QStringLiteral("费用"), line.fee);
     appender.checkText(QStringLiteral("金额"), line.amount);
     appender.checkText(QStringLiteral("单价"), line.unitPrice);
-    if (line.dueDate && !owner.hasCurrentRow())
-        throw DbError(QStringLiteral("没有收费对象,不能写截止日期"));
 
-    Transaction transaction(appender.connection());
     appender.append();
     try {
         appender.setText(QStringLiteral("单号"), line.voucherId);
         appender.setText(QStringLiteral("费用"), line.fee);
         appender.setText(QStringLiteral("金额"), line.amount);
         appender.setText(QStringLiteral("单价"), line.unitPrice);
-        if (line.dueDate) {
+        if (line.dueDate)
             appender.setDate(PaidUntil, *line.dueDate);
-            owner.edit();
-            owner.setDate(PaidUntil, *line.dueDate);
-            owner.post();
-        }
         appender.post();
-        transaction.commit();
     } catch (...) {
         appender.cancel();
-        owner.cancel();
-        // The owner row may already show a date that was rolled back.
-        if (line.dueDate) {
-            try {
-                owner.open();
-            } catch (const DbError &) {
-            }
-        }
         throw;
     }
 }

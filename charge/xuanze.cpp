@@ -158,6 +158,8 @@ void TForm14::cbb1Change()
             dtp1->setDate(*p.dueDate);
         if (!p.error.isEmpty())
             prompt::showError(this, p.error);
+        if (!p.refusal.isEmpty())
+            prompt::warn(this, p.refusal);
     });
 }
 
@@ -174,7 +176,8 @@ bool TForm14::eventFilter(QObject *watched, QEvent *event)
 
 void TForm14::btn11Click()
 {
-    const QString refusal = pricing::lineRefusal(cbb1->currentText(), edt1->text());
+    const QString refusal =
+        pricing::fullLineRefusal(cbb1->currentText(), cbb2->currentText(), edtdanjia->text(), edt1->text());
     if (!refusal.isEmpty()) {
         prompt::warn(this, refusal);
         return;
@@ -189,7 +192,7 @@ void TForm14::btn11Click()
         line.unitPrice = edtdanjia->text();
         if (dtp1->isVisibleTo(this))
             line.dueDate = dtp1->date();
-        appendLine(*m_appender, *kvddm->qry1, line);
+        appendLine(*m_appender, line);
     });
     if (ok)
         accept();

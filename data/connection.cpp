@@ -3,17 +3,22 @@
 #include "data/programfolder.h"
 
 #include "data/dberror.h"
+#include "data/errortext.h"
 #include "data/textutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 
@@ -69,6 +74,15 @@ bool splitKeywords(const QString &text, QList<QPair<QString, QString>> *pairs)
     return true;
 }
 
+// A value as libpq reads it inside single quotes.
+QString libpqQuoted(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    quoted.replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value)
 {
     const QString k = key.toLower();
@@ -83,7 +97,7 @@ void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value
     else if (k == QLatin1String("password"))
         spec.password = value;
     else
-        spec.options << key + QLatin1Char('=') + value;
+        spec.options << key + QLatin1Char('=') + libpqQuoted(value);
 }
 
 const char *const unknownEngine =
@@ -140,6 +154,11 @@ ConnectionSpec ConnectionSpec::parse(const QString &raw, const QString &programF
             for (const auto &pair : pairs)
                 applyKeyword(spec, pair.first, pair.second);
         }
+        // The driver reads ";" as the separator of its options.
+        for (const QString &option : std::as_const(spec.options))
+            if (option.contains(QLatin1Char(';')))
+                return fail(QStringLiteral("PostgreSQL 连接字符串中 %1 的值不能含有分号")
+                                .arg(option.section(QLatin1Char('='), 0, 0)));
         if (spec.database.isEmpty())
             return fail(QStringLiteral("PostgreSQL 连接字符串缺少数据库名 (dbname)"));
         return spec;
@@ -156,6 +175,52 @@ QString ConnectionSpec::describe() const
             .arg(database, host.isEmpty() ? QStringLiteral("本机") : host,
                  port > 0 ? QString::number(port) : QStringLiteral("默认"), user);
     return QStringLiteral("未知数据库");
+}
+
+bool ConnectionSpec::hasOption(const QString &key) const
+{
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString &option : options)
+        if (option.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QStringList ConnectionSpec::driverOptions() const
+{
+    QStringList all = options;
+    if (!hasOption(QStringLiteral("connect_timeout")))
+        all << QStringLiteral("connect_timeout=%1").arg(DefaultConnectTimeout);
+    if (!hasOption(QStringLiteral("keepalives"))) {
+        all << QStringLiteral("keepalives=1");
+        if (!hasOption(QStringLiteral("keepalives_idle")))
+            all << QStringLiteral("keepalives_idle=%1").arg(DefaultKeepalivesIdle);
+        if (!hasOption(QStringLiteral("keepalives_interval")))
+            all << QStringLiteral("keepalives_interval=%1").arg(DefaultKeepalivesInterval);
+        if (!hasOption(QStringLiteral("keepalives_count")))
+            all << QStringLiteral("keepalives_count=%1").arg(DefaultKeepalivesCount);
+    }
+    return all;
+}
+
+QString maskPassword(const QString &message, const QString &password)
+{
+    if (password.isEmpty())
+        return message;
+    QString masked = message;
+    const QString value = QRegularExpression::escape(password);
+    // As the value of a key, quoted or not, and inside a URI.
+    const QRegularExpression asValue(
+        QStringLiteral("(password\\s*=\\s*)(?:'%1'|%1)(?=\\s|;|&|$)").arg(value),
+        QRegularExpression::CaseInsensitiveOption);
+    masked.replace(asValue, QStringLiteral("\\1***"));
+    const QRegularExpression inUri(QStringLiteral("(://[^:/@\\s]*:)%1@").arg(value));
+    masked.replace(inUri, QStringLiteral("\\1***@"));
+    // As a word of its own: never inside another word.
+    const QRegularExpression asWord(QStringLiteral("(?<![\\w])%1(?![\\w])").arg(value),
+                                    QRegularExpression::UseUnicodePropertiesOption);
+    masked.replace(asWord, QStringLiteral("***"));
+    return masked;
 }
 
 Connection::Connection(QString name) : m_name(std::move(name)) {}
@@ -186,6 +251,7 @@ void Connection::close()
         db.close();
     }
     m_engine = Engine::None;
+    m_transactionDepth = 0;
 }
 
 void Connection::open(const QString &connectionString, MissingFile missing)
@@ -202,17 +268,21 @@ void Connection::open(const QString &connectionString, MissingFile missing)
 void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
 {
     close();
+    m_spec = spec;
     m_description = spec.describe();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     if (spec.engine == Engine::Sqlite) {
         if (missing == MissingFile::Refuse && !QFileInfo::exists(spec.database))
             throw DbError(QStringLiteral("数据库文件不存在:%1").arg(spec.database));
+        if (missing == MissingFile::Create && !QDir().mkpath(QFileInfo(spec.database).absolutePath()))
+            throw DbError(QStringLiteral("无法建立数据库文件夹:%1").arg(QFileInfo(spec.database).absolutePath()));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(spec.database);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (!db.open())
-            throw DbError(QStringLiteral("无法打开%1:%2").arg(spec.describe(), db.lastError().text()));
+            throw DbError(QStringLiteral("无法打开%1。\n\n%2")
+                              .arg(spec.describe(), errortext::explain(db.lastError().text())));
         m_engine = Engine::Sqlite;
         setUpStatement(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
         setUpStatement(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -225,22 +295,94 @@ void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
             db.setPort(spec.port);
         db.setUserName(spec.user);
         db.setPassword(spec.password);
-        db.setConnectOptions(spec.options.join(QLatin1Char(';')));
+        db.setConnectOptions(spec.driverOptions().join(QLatin1Char(';')));
         if (!db.open()) {
-            QString message = db.lastError().text();
-            if (!spec.password.isEmpty())
-                message.replace(spec.password, QStringLiteral("***"));
-            throw DbError(QStringLiteral("无法打开%1:%2").arg(spec.describe(), message));
+            const QString message = maskPassword(db.lastError().text(), spec.password);
+            throw DbError(QStringLiteral("无法打开%1。\n\n%2").arg(spec.describe(), errortext::explain(message)));
         }
         m_engine = Engine::Postgres;
-        // Quoted values stay plain literals only with standard strings.
-        exec(QStringLiteral("SET standard_conforming_strings = on"));
-        exec(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
-        exec(QStringLiteral("SET client_encoding = 'UTF8'"));
-        exec(QStringLiteral("SET client_min_messages = warning")); // no notices on the console
+        setUpSession();
     } else {
         throw DbError(QString::fromUtf8(unknownEngine));
     }
+}
+
+void Connection::setUpSession()
+{
+    if (m_engine != Engine::Postgres)
+        return;
+    // Quoted values stay plain literals only with standard strings.
+    exec(QStringLiteral("SET standard_conforming_strings = on"));
+    exec(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
+    exec(QStringLiteral("SET client_encoding = 'UTF8'"));
+    exec(QStringLiteral("SET client_min_messages = warning")); // no notices on the console
+}
+
+bool Connection::sessionLost()
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return true;
+    const QVariant handle = db.driver()->handle();
+    // The driver's handle is a PGconn* (named after the typedef or its struct).
+    const char *type = handle.typeName();
+    if (!handle.isValid() || !type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return false;
+    PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
+    if (!pg)
+        return true;
+    if (PQstatus(pg) != CONNECTION_OK)
+        return true;
+    // Between statements the server has nothing to say: a socket that is
+    // readable (a FATAL before closing, or the close itself) or broken while
+    // the desk was idle means the session is gone (backend terminated,
+    // server restarted, network lost).
+    pollfd socket = {PQsocket(pg), POLLIN, 0};
+    if (socket.fd < 0)
+        return true;
+    return ::poll(&socket, 1, 0) > 0 && (socket.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+}
+
+void Connection::reconnect()
+{
+    m_reconnecting = true;
+    struct Reset
+    {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_reconnecting};
+    // Prepared statements, column lists and half-read results belonged to
+    // the old session.
+    dropCaches();
+    QSqlDatabase db = database();
+    db.close();
+    if (!db.open()) {
+        const QString message = maskPassword(db.lastError().text(), m_spec.password);
+        throw DbError(errortext::sentence(errortext::Cause::Unreachable) + QStringLiteral("\n\n") +
+                      errortext::detailMarker() + m_description + QStringLiteral(":") + message.trimmed());
+    }
+    setUpSession();
+    ++m_reconnects;
+    for (const auto &step : std::as_const(m_reconnectSteps))
+        step();
+}
+
+void Connection::reviveIfLost()
+{
+    if (m_engine != Engine::Postgres || m_reconnecting || inTransaction())
+        return;
+    if (sessionLost())
+        reconnect();
+}
+
+void Connection::addReconnectStep(const void *owner, std::function<void()> step)
+{
+    m_reconnectSteps.insert(owner, std::move(step));
+}
+
+void Connection::removeReconnectStep(const void *owner)
+{
+    m_reconnectSteps.remove(owner);
 }
 
 void Connection::exec(const QString &sql)
@@ -278,6 +420,7 @@ void Connection::begin()
 void Connection::commit()
 {
     beforeStatement();
+    m_transactionDepth = 0;
     if (!database().commit())
         throw DbError(database().lastError().text());
     m_transactionDepth = 0;
@@ -306,12 +449,15 @@ void Connection::removePendingReader(const void *reader)
 
 void Connection::beforeStatement()
 {
+    // First the rest of any result still being read: until then the socket
+    // has rows waiting, which would look like a session gone.
     while (!m_pendingReaders.isEmpty()) {
         const auto it = m_pendingReaders.begin();
         const std::function<void()> readRest = it.value();
         m_pendingReaders.erase(it);
         readRest();
     }
+    reviveIfLost();
 }
 
 QSqlQuery &Connection::prepared(const QString &sql)

@@ -23,14 +23,31 @@ struct ConnectionSpec
     int port = -1;
     QString user;
     QString password;
-    QStringList options; // further libpq keys as key=value
+    QStringList options; // further libpq keys as key='value' (quoted for libpq)
 
     // Parses the text; on failure returns one with engine None and sets
     // *error to a message that never contains the password.
     static ConnectionSpec parse(const QString &text, const QString &programFolder, QString *error);
     // A description for messages and logs, without the password.
     QString describe() const;
+    // The libpq options handed to the driver: the given ones, plus a
+    // connect_timeout and TCP keepalives when the string gives none.
+    QStringList driverOptions() const;
+    bool hasOption(const QString &key) const;
 };
+
+// Defaults for a PostgreSQL connection string that names none: a server
+// that does not answer is given up after DefaultConnectTimeout seconds; a
+// connection whose peer vanished is found by TCP keepalives.
+inline constexpr int DefaultConnectTimeout = 10;
+inline constexpr int DefaultKeepalivesIdle = 60;
+inline constexpr int DefaultKeepalivesInterval = 10;
+inline constexpr int DefaultKeepalivesCount = 3;
+
+// A message with the password's value masked where it stands as a value
+// ("password=VALUE", "password='VALUE'", "user:VALUE@", or as a word of its
+// own); other text containing its characters stays as it is.
+QString maskPassword(const QString &message, const QString &password);
 
 // The one database connection of the client (and of the set-up tool).
 class Connection
@@ -62,12 +79,21 @@ public:
     void rollback();
     bool inTransaction() const { return m_transactionDepth > 0; }
 
-    // A result still being read on PostgreSQL holds the connection (libpq
-    // sends one statement at a time): its reader registers a function that
-    // reads the rest, and every statement first calls beforeStatement().
+    // Called before every statement. A result still being read on PostgreSQL
+    // holds the connection (libpq sends one statement at a time): its reader
+    // registers a function that reads the rest, run here first. Then a
+    // PostgreSQL connection found closed (server restarted, backend
+    // terminated, network lost) is opened again once, outside a transaction,
+    // and the statement goes ahead; when the server cannot be reached it
+    // throws DbError saying so.
+    void beforeStatement();
     void addPendingReader(const void *reader, std::function<void()> readRest);
     void removePendingReader(const void *reader);
-    void beforeStatement();
+    // Session state to set again on a new session (advisory locks, ...).
+    void addReconnectStep(const void *owner, std::function<void()> step);
+    void removeReconnectStep(const void *owner);
+    // How many times this connection was opened again after a loss.
+    int reconnects() const { return m_reconnects; }
 
     // One prepared statement per statement text for the life of the
     // connection: a write repeated sends its values only.
@@ -78,15 +104,23 @@ public:
 private:
     void openSpec(const ConnectionSpec &spec, MissingFile missing);
     void setUpStatement(const QString &sql, const QString &expected = QString());
+    void setUpSession();
     void dropCaches();
+    bool sessionLost();
+    void reviveIfLost();
+    void reconnect();
 
     QString m_name;
     Engine m_engine = Engine::None;
     QString m_description;
+    ConnectionSpec m_spec;
     int m_transactionDepth = 0;
+    int m_reconnects = 0;
+    bool m_reconnecting = false;
     QHash<const void *, std::function<void()>> m_pendingReaders;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QHash<QString, QStringList> m_tableColumns;
+    QHash<const void *, std::function<void()>> m_reconnectSteps;
 };
 
 // Groups statements: commits when told, rolls back when left without commit.

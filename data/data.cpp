@@ -53,6 +53,10 @@ void Tkvddm::logjilu(const QString &text, const QString &operatorName)
 void Tkvddm::connect()
 {
     const QString connectionString = textutil::trim(inifile::connectionString());
+    if (connectionString.isEmpty()) {
+        con1.close();
+        throw DbError(inifile::missingAddressMessage());
+    }
     if (con1.isOpen() && connectionString == m_connectedWith)
         return;
     m_connectedWith.clear();

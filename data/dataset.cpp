@@ -584,7 +584,8 @@ QVariant DataSet::convertText(int column, const QString &text) const
         double v = 0;
         if (!textutil::parseNumber(t, &v))
             throw DbError(QStringLiteral("“%1”不是有效的数字(字段 %2)").arg(text, m_columns[column]));
-        return v;
+        return t; // the decimal as typed: no round trip through a double
+
     }
     case schema::Kind::DateTime: {
         if (t.isEmpty())
@@ -654,6 +655,14 @@ void DataSet::setDate(const QString &name, const QDate &value)
     setDateTime(name, value.isValid() ? QDateTime(value, QTime(0, 0)) : QDateTime());
 }
 
+void DataSet::setExpression(const QString &name, const QString &sqlExpression)
+{
+    requireEditing("设置字段");
+    const int index = requireField(name);
+    m_expressions.insert(index, sqlExpression);
+    m_changed[index] = true;
+}
+
 void DataSet::setNull(const QString &name)
 {
     requireEditing("设置字段");
@@ -710,9 +719,11 @@ QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query, const QString *sql)
     while (query.next()) {
         if (!row.isEmpty())
             continue;
-        row.resize(m_columns.size());
-        for (int i = 0; i < m_columns.size(); ++i)
-            row[i] = normalise(query.value(i), m_kinds[i]);
+        // The row's columns, then any extra value asked for (see setPostExtra).
+        const int count = std::max(int(m_columns.size()), query.record().count());
+        row.resize(count);
+        for (int i = 0; i < count; ++i)
+            row[i] = i < m_columns.size() ? normalise(query.value(i), m_kinds[i]) : query.value(i);
     }
     if (query.lastError().isValid())
         throw DbError(query.lastError().text());
@@ -754,46 +765,62 @@ void DataSet::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    const QString returning = QStringLiteral(" returning ") + m_columns.join(QLatin1Char(','));
+    QString returning = QStringLiteral(" returning ") + m_columns.join(QLatin1Char(','));
+    const bool extra = !m_postExtra.isEmpty();
+    if (extra)
+        returning += QLatin1Char(',') + m_postExtra;
+    m_postExtra.clear();
+    m_postedExtra = QVariant();
+    // The row as stored, and the extra value after it when one was asked for.
+    auto keep = [this, extra](QVector<QVariant> stored) {
+        if (extra)
+            m_postedExtra = stored.takeLast();
+        storeCurrent(stored);
+    };
     const QVector<QVariant> current = currentValues();
     QStringList names;
+    QStringList marks; // "?" for a value, or the column's SQL expression
     QVariantList values;
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_changed[i]) {
             names << m_columns[i];
-            values << bindValue(i, current[i]);
+            const auto expression = m_expressions.constFind(i);
+            if (expression != m_expressions.constEnd()) {
+                marks << *expression;
+            } else {
+                marks << QStringLiteral("?");
+                values << bindValue(i, current[i]);
+            }
         }
+    m_expressions.clear();
 
     if (m_state == State::Insert) {
         QString sql;
         if (names.isEmpty()) {
             sql = QStringLiteral("insert into %1 default values").arg(m_table);
         } else {
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral("?");
             sql = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
         const QVector<QVariant> stored = runWrite(sql + returning, values);
         if (stored.isEmpty())
             throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
-        storeCurrent(stored);
+        keep(stored);
     } else {
         if (!names.isEmpty()) {
             const QString key = keyColumn();
             if (key.isEmpty())
                 throw DbError(QStringLiteral("表 %1 没有主键,不能修改记录").arg(m_table));
             QStringList sets;
-            for (const QString &name : names)
-                sets << name + QStringLiteral("=?");
+            for (int i = 0; i < names.size(); ++i)
+                sets << names[i] + QLatin1Char('=') + marks[i];
             const QString sql = QStringLiteral("update %1 set %2 where %3=?")
                                     .arg(m_table, sets.join(QLatin1Char(',')), key);
             values << m_before[fieldIndex(key)].toLongLong();
             const QVector<QVariant> stored = runWrite(sql + returning, values);
             if (stored.isEmpty())
                 throw DbError(QStringLiteral("这条记录已被删除,修改没有保存"));
-            storeCurrent(stored);
+            keep(stored);
         }
     }
     m_state = State::Browse;
@@ -803,6 +830,7 @@ void DataSet::post()
 
 void DataSet::cancel()
 {
+    m_expressions.clear();
     if (m_state == State::Insert) {
         const int row = m_current;
         m_store.remove(row);

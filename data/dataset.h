@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -100,7 +101,16 @@ public:
     void setDateTime(const QString &name, const QDateTime &value);
     void setDate(const QString &name, const QDate &value);
     void setNull(const QString &name);
+    // The column's new value is an SQL expression the database computes in
+    // the write itself (from other rows, say); the stored value comes back
+    // with the row. Never put typed text in it: it is not quoted.
+    void setExpression(const QString &name, const QString &sqlExpression);
     void post();
+    // One more expression for the next post()'s "returning" list, evaluated
+    // by the database in the same statement as the write (a lock taken
+    // together with the new row, say); its value is postedExtra() afterwards.
+    void setPostExtra(const QString &expression) { m_postExtra = expression; }
+    QVariant postedExtra() const { return m_postedExtra; }
     void cancel();
     void deleteCurrent();
 
@@ -152,6 +162,9 @@ private:
     State m_state = State::Closed;
     QVector<QVariant> m_before; // the row as it was before editing
     QVector<bool> m_changed;
+    QString m_postExtra;
+    QHash<int, QString> m_expressions;
+    QVariant m_postedExtra;
 };
 
 // One column of a statement's rows, as text, in the order the database

@@ -176,7 +176,10 @@ void loadDemo(Connection &connection)
 
 void analyse(Connection &connection)
 {
-    run(connection, QStringLiteral("analyze"));
+    // The project's own tables only: on a shared server a plain "analyze"
+    // walks every table the role can see and warns about the others.
+    for (const schema::Table &table : schema::tables())
+        run(connection, QStringLiteral("analyze ") + table.name);
 }
 
 void setUp(Connection &connection, const Options &options)

@@ -65,6 +65,17 @@ QString connectionString()
     return read(path(), QStringLiteral("服务器地址"), QStringLiteral("地址"));
 }
 
+QString missingAddressMessage()
+{
+    const QString file = QDir::toNativeSeparators(path());
+    QFile f(path());
+    if (!f.exists())
+        return QStringLiteral("找不到配置文件 %1:请把 id.ini 放在程序所在的文件夹。").arg(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取配置文件 %1:%2").arg(file, f.errorString());
+    return QStringLiteral("配置文件 %1 中 [服务器地址] 的 \"地址\" 为空或不存在。").arg(file);
+}
+
 QString localVersion()
 {
     return read(path(), QStringLiteral("服务器地址"), QStringLiteral("版本"));

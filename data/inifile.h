@@ -22,4 +22,8 @@ QString read(const QString &file, const QString &section, const QString &key);
 QString connectionString();
 QString localVersion();
 
+// Why the program's id.ini gives no connection string, naming the path
+// read: the file is missing, cannot be read, or has no "地址".
+QString missingAddressMessage();
+
 } // namespace inifile

@@ -3,6 +3,7 @@
 #include "ui/modal.h"
 #include "ui/prompt.h"
 #include "printing/pagepainter.h"
+#include "ui/filedialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -268,17 +269,16 @@ void ReportPreview::exportToPdf()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    QFileDialog dialog(this, QStringLiteral("导出PDF"), folder, QStringLiteral("PDF 文件 (*.pdf)"));
-    dialog.setObjectName(QStringLiteral("pdfFileDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(m_model.title + QStringLiteral(".pdf"));
-    if (modal::exec(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = filedialog::create(this, QStringLiteral("导出PDF"), folder, QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog->setObjectName(QStringLiteral("pdfFileDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->selectFile(m_model.title + QStringLiteral(".pdf"));
+    if (modal::exec(dialog.get()) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
     QString error;
-    if (!exportPdf(m_model, dialog.selectedFiles().first(), &error))
+    if (!exportPdf(m_model, dialog->selectedFiles().first(), &error))
         prompt::warn(this, QStringLiteral("导出PDF失败:%1").arg(error));
 }
 

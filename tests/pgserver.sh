@@ -27,4 +27,13 @@ stop)
   if [ -f "$dir/data/postmaster.pid" ]; then as_pg "$bin/pg_ctl" -D "$dir/data" stop -m immediate -s; fi
   rm -rf "$dir"
   ;;
+halt)   # stops the server and keeps its data, as a server restart does
+  as_pg "$bin/pg_ctl" -D "$dir/data" stop -m fast -s
+  ;;
+resume) # starts a halted server again on its port
+  port=$(cat "$dir/port")
+  as_pg "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -s \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off -c TimeZone=America/New_York" start \
+    || { cat "$dir/server.log"; exit 1; }
+  ;;
 esac

@@ -1,7 +1,7 @@
 // The voucher life cycle on both engines: creation with the id read back,
-// lines and their rounded total, deletion of a line and discard with the
-// owner's paid-until date put back, charging, refused values that write
-// nothing, and two front desks charging at once on two connections.
+// lines and their rounded total, the owner's paid-until date written by the
+// charge alone, charging all or nothing, refused values that write nothing,
+// and two front desks charging at once on two connections.
 #include "testdb.h"
 #include "fixtures.h"
 
@@ -41,7 +41,7 @@ class TestVoucher : public QObject
         void add(const QString &fee, const QString &amount, std::optional<QDate> due = std::nullopt,
                  const QString &unitPrice = "1.5")
         {
-            appendLine(appender, ownerRow, line(voucher.id(), fee, amount, due, unitPrice));
+            appendLine(appender, line(voucher.id(), fee, amount, due, unitPrice));
         }
     };
 
@@ -87,9 +87,10 @@ private slots:
         QCOMPARE(desk.voucher.lines().recordCount(), amounts.size());
     }
 
-    // The paid-until date follows the voucher's property fees and goes back
-    // when they go: line by line, and all at once on discard.
-    void paidUntilFollowsPropertyFees()
+    // The paid-until date is the charge's: adding and deleting lines and
+    // discarding never touch it; the charge sets the latest due date among
+    // the voucher's lines.
+    void paidUntilIsWrittenByTheCharge()
     {
         const QString owner = addOwner("王五", "2-201", "90", "2026-06-30");
         Desk desk(owner);
@@ -97,40 +98,65 @@ private slots:
         desk.add("物业费(住宅)", "1620", QDate(2027, 12, 1));
         desk.add("水费(住宅)", "35");
         desk.add("物业费(商业)", "100", QDate(2027, 6, 1));
-        QCOMPARE(paidUntil(owner), QString("2027-06-01")); // the last line written wins
+        QCOMPARE(paidUntil(owner), QString("2026-06-30"));
         QCOMPARE(testdb::column("select 截止日期 from bill where 费用='水费(住宅)'"), QStringList({"<null>"}));
 
         v.refresh();
-        auto deleteLine = [&](const QString &fee) {
-            for (v.lines().first(); !v.lines().eof(); v.lines().next())
-                if (v.lines().asText("费用") == fee)
-                    break;
-            v.deleteCurrentLine();
-            v.refresh();
-        };
-        deleteLine("水费(住宅)"); // not a property fee: the date stays
-        QCOMPARE(paidUntil(owner), QString("2027-06-01"));
-        deleteLine("物业费(商业)"); // the latest remaining property fee
-        QCOMPARE(paidUntil(owner), QString("2027-12-01"));
-        QCOMPARE(desk.ownerRow.asText("截止日期"), QString("2027-12-01")); // the shared owner row shows it too
-        deleteLine("物业费(住宅)"); // none left: the date before the voucher
+        for (v.lines().first(); !v.lines().eof(); v.lines().next())
+            if (v.lines().asText("费用") == "物业费(住宅)")
+                break;
+        v.deleteCurrentLine();
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
-        QCOMPARE(fixture::lines(), 0);
-
         desk.add("物业费(住宅)", "1620", QDate(2028, 1, 1));
-        QVERIFY(v.discardIfOpen());
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
-        QCOMPARE(fixture::vouchers(), 0);
-        QCOMPARE(fixture::lines(), 0);
+
+        v.charge("现金", "1720", "收费员", QDateTime(QDate(2027, 1, 2), QTime(10, 0)));
+        QCOMPARE(paidUntil(owner), QString("2028-01-01"));
+        QCOMPARE(desk.ownerRow.asText("截止日期"), QString("2028-01-01")); // the shared owner row shows it too
     }
 
-    void discardPutsBackAnEmptyDate()
+    void withoutPropertyFeesTheDateStays_data()
     {
-        const QString owner = addOwner("赵六", "2-202", "60");
-        Desk desk(owner);
-        desk.add("物业费(住宅)", "1080", QDate(2027, 5, 5));
-        QVERIFY(desk.voucher.discardIfOpen());
-        QCOMPARE(paidUntil(owner), QString());
+        QTest::addColumn<QString>("before");
+        QTest::newRow("a date") << "2026-06-30";
+        QTest::newRow("no date") << "";
+    }
+    void withoutPropertyFeesTheDateStays()
+    {
+        QFETCH(QString, before);
+        const QString owner = addOwner("赵六", "2-202", "60", before);
+        Desk charged(owner);
+        charged.add("水费(住宅)", "35");
+        charged.voucher.charge("现金", "35", "收费员", QDateTime(QDate(2027, 1, 2), QTime(10, 0)));
+        QCOMPARE(paidUntil(owner), before);
+        Desk discarded(owner);
+        discarded.add("物业费(住宅)", "1080", QDate(2027, 5, 5));
+        QVERIFY(discarded.voucher.discardIfOpen());
+        QCOMPARE(paidUntil(owner), before);
+    }
+
+    // Two desks draw up vouchers for one owner: A charges a property fee,
+    // then B discards its own. B's discard must not wipe A's date.
+    void twoDesksOnOneOwner()
+    {
+        const QString owner = addOwner("孙八", "2-203", "80", "2026-06-30");
+        Connection second("desk-b");
+        second.open(session->connectionString);
+        DataSet rowB(second);
+        Voucher b(second, rowB);
+        b.loadOwner(owner);
+        b.create();
+        DataSet appendB(second);
+        appendB.openForAppend("bill");
+        appendLine(appendB, line(b.id(), "物业费(住宅)", "1440", QDate(2027, 9, 9)));
+
+        Desk a(owner);
+        a.add("物业费(住宅)", "1440", QDate(2027, 10, 10));
+        a.voucher.charge("现金", "1440", "甲", QDateTime(QDate(2026, 10, 10), QTime(9, 0)));
+        QCOMPARE(paidUntil(owner), QString("2027-10-10"));
+        QVERIFY(b.discardIfOpen());
+        QCOMPARE(paidUntil(owner), QString("2027-10-10"));
+        QCOMPARE(fixture::vouchers(), 1);
     }
 
     // Another voucher's lines and the other owners are never touched.
@@ -146,18 +172,22 @@ private slots:
         QCOMPARE(fixture::lines(), 1);
     }
 
-    // When the discard fails half-way nothing of it stays: the voucher, its
-    // lines and the owner's date are as before.
-    void discardIsAllOrNothing()
+    // When the charge fails half-way (the owner row is gone, so its date
+    // cannot be written) nothing of it stays: the voucher is still open and
+    // can be discarded.
+    void chargeIsAllOrNothing()
     {
         const QString owner = addOwner("丙", "4-401", "60", "2026-01-31");
         Desk desk(owner);
         desk.add("物业费(住宅)", "1080", QDate(2027, 5, 5));
-        // The owner row disappears under the window: restoring its date fails.
         testdb::exec("delete from yonghu where id=" + owner);
-        QVERIFY_THROWS_EXCEPTION(DbError, desk.voucher.discardIfOpen());
-        QCOMPARE(fixture::vouchers(), 1);
-        QCOMPARE(fixture::lines(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, desk.voucher.charge("现金", "1080", "收费员", QDateTime::currentDateTime()));
+        QVERIFY(!desk.voucher.isCharged());
+        QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + desk.voucher.id()), QString("<null>"));
+        QCOMPARE(testdb::scalar("select 收费金额 from dlyndx where id=" + desk.voucher.id()), QString("<null>"));
+        QVERIFY(desk.voucher.discardIfOpen());
+        QCOMPARE(fixture::vouchers(), 0);
+        QCOMPARE(fixture::lines(), 0);
     }
 
     void chargeWritesTheValuesAsTyped()
@@ -232,10 +262,10 @@ private slots:
         DataSet appendA(kvddm->con1), appendB(second);
         appendA.openForAppend("bill");
         appendB.openForAppend("bill");
-        appendLine(appendA, rowA, line(a.id(), "物业费(住宅)", "1800", QDate(2027, 1, 1)));
-        appendLine(appendB, rowB, line(b.id(), "物业费(住宅)", "900", QDate(2027, 2, 2)));
-        appendLine(appendA, rowA, line(a.id(), "水费(住宅)", "10"));
-        appendLine(appendB, rowB, line(b.id(), "水费(住宅)", "20"));
+        appendLine(appendA, line(a.id(), "物业费(住宅)", "1800", QDate(2027, 1, 1)));
+        appendLine(appendB, line(b.id(), "物业费(住宅)", "900", QDate(2027, 2, 2)));
+        appendLine(appendA, line(a.id(), "水费(住宅)", "10"));
+        appendLine(appendB, line(b.id(), "水费(住宅)", "20"));
         QCOMPARE(a.refresh(), 1810.0);
         QCOMPARE(b.refresh(), 920.0);
         const QDateTime now(QDate(2026, 4, 1), QTime(10, 0));

@@ -7,9 +7,11 @@
 
 #include "charge/maipiao.h"
 #include "charge/shoufei.h"
+#include "charge/voucher.h"
 #include "charge/xuanze.h"
 #include "data/clock.h"
 #include "data/data.h"
+#include "data/dataset.h"
 #include "data/dberror.h"
 
 #include <QAbstractItemModel>
@@ -124,7 +126,7 @@ private slots:
                 QVERIFY(!dialog->isVisible());
             });
             QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("113.63"));
-            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31")); // written by the charge only
             fixture::control<QLineEdit>(w, "edt1")->setText("5"); // a typed amount gives way to the new total
             addFee(w, [&](QDialog *f) {
                 auto *dialog = static_cast<TForm14 *>(f);
@@ -176,7 +178,7 @@ private slots:
         QCOMPARE(lines.asFloat("金额"), 2000.0);
         QCOMPARE(lines.asFloat("单价"), 2000.0);
         QVERIFY(lines.isNull("截止日期"));
-        QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+        QCOMPARE(paidUntil(owner), QString("2028-02-29")); // written by the charge
 
         QCOMPARE(testdb::column("select content from log order by datetime"),
                  QStringList({"收费员,进行了进入了物业收费的界面!的操作!", "收费员,进行了进行了物业费的收取:张三的操作!"}));
@@ -219,7 +221,10 @@ private slots:
         QVERIFY(!ui->windowsOpened.contains("reportPreview"));
         QCOMPARE(testdb::column("select content from log"), QStringList());
 
-        // Vouchers of another owner until not one more fits.
+        // Vouchers of another owner until not one more fits: then no voucher
+        // can be created, and a failed creation leaves no row behind. (At the
+        // rule: a voucher window would first sweep these open vouchers away as
+        // a dead desk's leftovers.)
         const QString other = addOwner("李四", "2-101", "80");
         const int before = fixture::vouchers();
         bool full = false;
@@ -233,14 +238,17 @@ private slots:
         QVERIFY(full);
         const int filled = fixture::vouchers();
         QVERIFY(filled > before);
-        ui->messages.clear();
-        openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
-            QVERIFY(w->voucher().id().isEmpty());
-            fixture::control<QPushButton>(w, "btn2")->click();
-        });
-        QVERIFY(!ui->messages.isEmpty());
-        QVERIFY2(ui->messages[0].text.contains("full"), qPrintable(ui->messages[0].text));
+        DataSet ownerRow(kvddm->con1);
+        Voucher voucher(kvddm->con1, ownerRow);
+        voucher.loadOwner(owner);
+        QString refusal;
+        try {
+            voucher.create();
+        } catch (const DbError &error) {
+            refusal = error.message();
+        }
+        QVERIFY2(refusal.contains("full"), qPrintable(refusal));
+        QVERIFY(voucher.id().isEmpty());
         QCOMPARE(fixture::vouchers(), filled);
         QCOMPARE(testdb::scalar("select count(*) from dlyndx where 用户id=" + owner), QString("0"));
     }
@@ -379,7 +387,7 @@ private slots:
         QCOMPARE(fixture::vouchers(), 0);
         QCOMPARE(fixture::lines(), 0);
 
-        // With lines, closed by its close box: the lines go and the owner's date comes back.
+        // With lines, closed by its close box: the lines go; the owner's date was never touched.
         openVoucher(owner, [&](QDialog *d) {
             auto *w = static_cast<TForm10 *>(d);
             addFee(w, [](QDialog *f) {
@@ -393,7 +401,7 @@ private slots:
                 fixture::control<QPushButton>(dialog, "btn11")->click();
             });
             QCOMPARE(fixture::lines(), 2);
-            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31")); // written by the charge only
             w->close();
         });
         QCOMPARE(fixture::vouchers(), 0);
@@ -491,11 +499,14 @@ private slots:
             QVERIFY(w->isVisible());
             QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("<null>"));
         });
+        // Warnings that name the box by its label, not the error box with a column name.
         QCOMPARE(ui->messages.size(), 2);
-        QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
-        QVERIFY(ui->messages[0].text.contains("1.2.3"));
-        QCOMPARE(ui->messages[1].caption, prompt::errorCaption());
-        QVERIFY(ui->messages[1].text.contains("12..5"));
+        QCOMPARE(ui->messages[0].caption, QString("提示信息"));
+        QCOMPARE(ui->messages[0].icon, QMessageBox::Warning);
+        QVERIFY(ui->messages[0].text.contains("费用金额"));
+        QCOMPARE(ui->messages[1].caption, QString("提示信息"));
+        QCOMPARE(ui->messages[1].icon, QMessageBox::Warning);
+        QVERIFY(ui->messages[1].text.contains("收费金额"));
         // Never charged, so the close discarded it.
         QCOMPARE(fixture::vouchers(), 0);
         QCOMPARE(paidUntil(owner), QString("2026-12-31"));
@@ -519,7 +530,7 @@ private slots:
                 fixture::control<QPushButton>(f, "btn11")->click();
             });
             QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("1401.38"));
-            QCOMPARE(paidUntil(owner), QString("2028-02-29"));
+            QCOMPARE(paidUntil(owner), QString("2026-12-31")); // written by the charge only
             // The property fee is the second row.
             fixture::control<QTableView>(w, "dbgrd1")->selectRow(1);
             fixture::control<QPushButton>(w, "btn12")->click();

@@ -1,5 +1,7 @@
 #include "ui/prompt.h"
 
+#include "data/errortext.h"
+
 #include <QGridLayout>
 #include <QSpacerItem>
 
@@ -59,7 +61,7 @@ QString errorCaption()
 
 void showError(QWidget *parent, const QString &message)
 {
-    ask(parent, message, errorCaption(), QMessageBox::Critical, QMessageBox::Ok);
+    ask(parent, errortext::explain(message), errorCaption(), QMessageBox::Critical, QMessageBox::Ok);
 }
 
 void setHandler(Handler h)

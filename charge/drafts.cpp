@@ -1,0 +1,203 @@
+#include "charge/drafts.h"
+
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "data/textutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace drafts {
+namespace {
+
+// Voucher ids this process has claimed: its own claims are re-entrant on
+// PostgreSQL, so the sweep must know them.
+QSet<qint64> &claimed()
+{
+    static QSet<qint64> ids;
+    return ids;
+}
+
+QString lockPair(qint64 id)
+{
+    return QStringLiteral("%1, %2").arg(ClaimSpace).arg(id);
+}
+
+bool pgTry(Connection &connection, const QString &function, qint64 id)
+{
+    DataSet answer(connection);
+    answer.open(QStringLiteral("select %1(%2) as ok").arg(function, lockPair(id)));
+    const QString ok = answer.asText(QStringLiteral("ok")).toLower();
+    return ok == QLatin1String("true") || ok == QLatin1String("t") || ok == QLatin1String("1");
+}
+
+QString sqliteFile(Connection &connection)
+{
+    return connection.database().databaseName();
+}
+
+QString claimPath(Connection &connection, qint64 id)
+{
+    return QDir(claimFolder(sqliteFile(connection))).filePath(QStringLiteral("%1.lock").arg(id));
+}
+
+// Opens and locks a claim file; -1 when another open description holds it.
+int lockFile(const QString &path, bool *busy)
+{
+    *busy = false;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw DbError(QStringLiteral("无法建立单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            *busy = true;
+            return -1;
+        }
+        throw DbError(QStringLiteral("无法锁定单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return fd;
+}
+
+void unlockFile(int fd, const QString &path)
+{
+    // Removed while still locked: a desk that opens it later finds no owner.
+    ::unlink(QFile::encodeName(path).constData());
+    ::close(fd);
+}
+
+} // namespace
+
+QString claimFolder(const QString &databaseFile)
+{
+    return QFileInfo(databaseFile).absoluteFilePath() + QStringLiteral("-open-vouchers");
+}
+
+Claim::Claim(Connection &connection, qint64 voucherId, Taken) : m_connection(connection), m_id(voucherId)
+{
+    claimed().insert(m_id);
+    m_connection.addReconnectStep(this, [this] {
+        if (m_connection.engine() == Engine::Postgres)
+            pgTry(m_connection, QStringLiteral("pg_try_advisory_lock"), m_id);
+    });
+}
+
+QString lockExpression(const QString &idColumn)
+{
+    return QStringLiteral("pg_try_advisory_lock(%1, %2) as claimed").arg(ClaimSpace).arg(idColumn);
+}
+
+Claim::Claim(Connection &connection, qint64 voucherId) : m_connection(connection), m_id(voucherId)
+{
+    take();
+    claimed().insert(m_id);
+    // A new PostgreSQL session has lost the lock: the voucher is still ours.
+    m_connection.addReconnectStep(this, [this] {
+        if (m_connection.engine() == Engine::Postgres)
+            pgTry(m_connection, QStringLiteral("pg_try_advisory_lock"), m_id);
+    });
+}
+
+Claim::~Claim()
+{
+    m_connection.removeReconnectStep(this);
+    release();
+    claimed().remove(m_id);
+}
+
+void Claim::take()
+{
+    if (m_connection.engine() == Engine::Postgres) {
+        if (!pgTry(m_connection, QStringLiteral("pg_try_advisory_lock"), m_id))
+            throw DbError(QStringLiteral("单据 %1 正被另一个前台使用").arg(m_id));
+    } else if (m_connection.engine() == Engine::Sqlite) {
+        const QString folder = claimFolder(sqliteFile(m_connection));
+        if (!QDir().mkpath(folder))
+            throw DbError(QStringLiteral("无法建立文件夹 %1").arg(folder));
+        m_path = claimPath(m_connection, m_id);
+        bool busy = false;
+        m_fd = lockFile(m_path, &busy);
+        if (busy)
+            throw DbError(QStringLiteral("单据 %1 正被另一个前台使用").arg(m_id));
+    }
+}
+
+void Claim::release() noexcept
+{
+    if (m_fd >= 0) {
+        unlockFile(m_fd, m_path);
+        m_fd = -1;
+        return;
+    }
+    if (m_connection.engine() == Engine::Postgres && m_connection.isOpen()) {
+        try {
+            pgTry(m_connection, QStringLiteral("pg_advisory_unlock"), m_id);
+        } catch (...) {
+            // A session that is gone has released it already.
+        }
+    }
+}
+
+QList<qint64> sweep(Connection &connection)
+{
+    QList<qint64> candidates;
+    {
+        DataSet open(connection);
+        open.open(QStringLiteral("select id from dlyndx where 状态 is null or 状态=''"));
+        for (open.first(); !open.eof(); open.next())
+            candidates << open.asInteger(QStringLiteral("id"));
+    }
+    QList<qint64> removed;
+    for (const qint64 id : std::as_const(candidates)) {
+        if (claimed().contains(id))
+            continue;
+        int fd = -1;
+        QString path;
+        if (connection.engine() == Engine::Postgres) {
+            if (!pgTry(connection, QStringLiteral("pg_try_advisory_lock"), id))
+                continue; // a live desk is drawing it up
+        } else {
+            path = claimPath(connection, id);
+            QDir().mkpath(claimFolder(sqliteFile(connection)));
+            bool busy = false;
+            fd = lockFile(path, &busy);
+            if (busy)
+                continue;
+        }
+        auto unlock = [&] {
+            if (fd >= 0)
+                unlockFile(fd, path);
+            else
+                pgTry(connection, QStringLiteral("pg_advisory_unlock"), id);
+        };
+        try {
+            const QString key = textutil::quote(QString::number(id));
+            Transaction transaction(connection);
+            connection.exec(QStringLiteral("delete from bill where 单号=") + key);
+            connection.exec(QStringLiteral("delete from dlyndx where id=") + key +
+                            QStringLiteral(" and (状态 is null or 状态='')"));
+            transaction.commit();
+            removed << id;
+        } catch (...) {
+            try {
+                unlock();
+            } catch (...) {
+            }
+            throw;
+        }
+        unlock();
+    }
+    return removed;
+}
+
+} // namespace drafts
