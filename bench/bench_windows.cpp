@@ -81,6 +81,7 @@ public:
         if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail();
         sqlite3_busy_timeout(m_db, 10000);
+        exec("pragma synchronous=NORMAL"); // as the client's connection runs
     }
     ~SqliteRaw() override { sqlite3_close(m_db); }
     sqlite3 *handle() const { return m_db; }
