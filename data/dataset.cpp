@@ -71,7 +71,9 @@ QDateTime localDateTime(const QString &text)
 PGresult *pgResult(const QSqlQuery &query)
 {
     const QVariant handle = query.result()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGresult*") != 0)
+    // The driver declares the handle with libpq's struct name (PGresult is a typedef).
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0))
         return nullptr;
     return *static_cast<PGresult *const *>(handle.constData());
 }

@@ -1,6 +1,10 @@
 #include "data/rowstore.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
+#include <sys/mman.h>
 
 namespace {
 enum Tag : char { Null = 0, Integer = 1, Double = 2, Text = 3 };
@@ -43,22 +47,69 @@ QVariant readCell(const char *&p, bool wanted)
 }
 } // namespace
 
+namespace {
+// Blocks start small (a search showing a few rows costs a few kilobytes) and
+// double up to huge-page size.
+constexpr qsizetype FirstBlock = 64 * 1024;
+constexpr qsizetype HugePage = 2 * 1024 * 1024;
+} // namespace
+
+RowStore::RowStore(RowStore &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+RowStore &RowStore::operator=(RowStore &&other) noexcept
+{
+    if (this != &other) {
+        freeBlocks();
+        m_blocks = std::exchange(other.m_blocks, {});
+        m_offsets = std::exchange(other.m_offsets, {});
+        m_row = std::exchange(other.m_row, {});
+        m_stored = std::exchange(other.m_stored, 0);
+        m_unused = std::exchange(other.m_unused, 0);
+    }
+    return *this;
+}
+
+RowStore::~RowStore()
+{
+    freeBlocks();
+}
+
+void RowStore::freeBlocks()
+{
+    for (const Block &block : m_blocks)
+        std::free(block.data);
+    m_blocks.clear();
+}
+
 void RowStore::clear()
 {
-    m_bytes.clear();
-    m_bytes.squeeze();
+    freeBlocks();
+    m_blocks.squeeze();
     m_offsets.clear();
     m_offsets.squeeze();
+    m_row.clear();
+    m_row.squeeze();
+    m_stored = 0;
     m_unused = 0;
 }
 
-qsizetype RowStore::encode(const QVector<QVariant> &row)
+const char *RowStore::rowStart(int row) const
 {
-    const qsizetype start = m_bytes.size();
-    put<quint32>(m_bytes, quint32(row.size()));
+    const qint64 place = m_offsets[row];
+    return m_blocks[int(place >> 32)].data + (place & 0xffffffff);
+}
+
+qint64 RowStore::encode(const QVector<QVariant> &row)
+{
+    QByteArray &bytes = m_row;
+    bytes.clear(); // keeps its capacity
+    put<quint32>(bytes, quint32(row.size()));
     for (const QVariant &v : row) {
         if (v.isNull()) {
-            m_bytes.append(char(Null));
+            bytes.append(char(Null));
             continue;
         }
         switch (v.metaType().id()) {
@@ -67,23 +118,47 @@ qsizetype RowStore::encode(const QVector<QVariant> &row)
         case QMetaType::UInt:
         case QMetaType::Short:
         case QMetaType::UShort:
-            m_bytes.append(char(Integer));
-            put<qint64>(m_bytes, v.toLongLong());
+            bytes.append(char(Integer));
+            put<qint64>(bytes, v.toLongLong());
             break;
         case QMetaType::Double:
         case QMetaType::Float:
-            m_bytes.append(char(Double));
-            put<double>(m_bytes, v.toDouble());
+            bytes.append(char(Double));
+            put<double>(bytes, v.toDouble());
             break;
         default: {
             const QByteArray utf8 = v.toString().toUtf8();
-            m_bytes.append(char(Text));
-            put<quint32>(m_bytes, quint32(utf8.size()));
-            m_bytes.append(utf8);
+            bytes.append(char(Text));
+            put<quint32>(bytes, quint32(utf8.size()));
+            bytes.append(utf8);
         }
         }
     }
-    return start;
+
+    const qsizetype length = bytes.size();
+    if (m_blocks.isEmpty() || m_blocks.last().capacity - m_blocks.last().used < length) {
+        qsizetype capacity = m_blocks.isEmpty() ? FirstBlock : std::min(HugePage, m_blocks.last().capacity * 2);
+        if (length > capacity) // a row longer than a block gets one of its own
+            capacity = (length + HugePage - 1) / HugePage * HugePage;
+        Block block;
+        block.capacity = capacity;
+        if (capacity >= HugePage) {
+            block.data = static_cast<char *>(std::aligned_alloc(HugePage, capacity));
+            if (block.data)
+                madvise(block.data, size_t(capacity), MADV_HUGEPAGE);
+        } else {
+            block.data = static_cast<char *>(std::malloc(size_t(capacity)));
+        }
+        if (!block.data)
+            throw std::bad_alloc();
+        m_blocks.append(block);
+    }
+    Block &block = m_blocks.last();
+    std::memcpy(block.data + block.used, bytes.constData(), size_t(length));
+    const qint64 place = (qint64(m_blocks.size() - 1) << 32) | qint64(block.used);
+    block.used += length;
+    m_stored += length;
+    return place;
 }
 
 void RowStore::append(const QVector<QVariant> &row)
@@ -93,10 +168,9 @@ void RowStore::append(const QVector<QVariant> &row)
 
 void RowStore::replace(int row, const QVector<QVariant> &values)
 {
-    const qsizetype old = m_offsets[row];
-    const qsizetype next = encode(values);
-    m_unused += next - old; // an upper bound is enough to decide on compaction
-    m_offsets[row] = next;
+    const qsizetype before = m_stored;
+    m_offsets[row] = encode(values);
+    m_unused += m_stored - before; // about the old row's size: enough to decide on compaction
     compactIfWasteful();
 }
 
@@ -108,11 +182,11 @@ void RowStore::remove(int row)
 
 void RowStore::compactIfWasteful()
 {
-    if (m_unused < 1 << 20 || m_unused < m_bytes.size() / 2)
+    if (m_unused < 1 << 20 || m_unused < m_stored / 2)
         return;
     RowStore packed;
     for (int i = 0; i < size(); ++i) {
-        const char *p = m_bytes.constData() + m_offsets[i];
+        const char *p = rowStart(i);
         const quint32 columns = get<quint32>(p);
         packed.append(row(i, int(columns)));
     }
@@ -121,7 +195,7 @@ void RowStore::compactIfWasteful()
 
 QVector<QVariant> RowStore::row(int row, int columns) const
 {
-    const char *p = m_bytes.constData() + m_offsets[row];
+    const char *p = rowStart(row);
     const quint32 stored = get<quint32>(p);
     QVector<QVariant> values(columns);
     for (quint32 i = 0; i < stored; ++i) {
@@ -134,7 +208,7 @@ QVector<QVariant> RowStore::row(int row, int columns) const
 
 QVariant RowStore::cell(int row, int column) const
 {
-    const char *p = m_bytes.constData() + m_offsets[row];
+    const char *p = rowStart(row);
     const quint32 stored = get<quint32>(p);
     if (column < 0 || quint32(column) >= stored)
         return QVariant();

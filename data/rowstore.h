@@ -3,13 +3,24 @@
 #include <QVariant>
 #include <QVector>
 
-// Rows of a result packed into one byte buffer: a cell is a type byte and its
+// Rows of a result packed into byte blocks: a cell is a type byte and its
 // bytes (a number, or UTF-8 text), so a row costs little more than its text.
 // Cells are null, 64-bit integers, doubles or texts; anything else is kept
 // as its text.
+// Blocks are never moved or grown: a long result is stored without copying
+// what is stored already, and its large blocks ask the kernel for huge pages
+// (fresh memory costs one page fault per page; a million rows of a year's log
+// would otherwise spend more time in faults than in reading).
 class RowStore
 {
 public:
+    RowStore() = default;
+    RowStore(RowStore &&other) noexcept;
+    RowStore &operator=(RowStore &&other) noexcept;
+    RowStore(const RowStore &) = delete;
+    RowStore &operator=(const RowStore &) = delete;
+    ~RowStore();
+
     int size() const { return int(m_offsets.size()); }
     void clear();
     void append(const QVector<QVariant> &row);
@@ -19,10 +30,20 @@ public:
     QVariant cell(int row, int column) const;
 
 private:
-    qsizetype encode(const QVector<QVariant> &row);
+    struct Block
+    {
+        char *data = nullptr;
+        qsizetype used = 0;
+        qsizetype capacity = 0;
+    };
+    qint64 encode(const QVector<QVariant> &row); // returns the row's place
+    const char *rowStart(int row) const;
     void compactIfWasteful();
+    void freeBlocks();
 
-    QByteArray m_bytes;
-    QVector<qsizetype> m_offsets;
-    qsizetype m_unused = 0; // bytes of replaced or removed rows
+    QVector<Block> m_blocks;
+    QVector<qint64> m_offsets;   // block index << 32 | position in the block
+    QByteArray m_row;            // the row being encoded, reused
+    qsizetype m_stored = 0;      // bytes in the blocks
+    qsizetype m_unused = 0;      // bytes of replaced or removed rows
 };
