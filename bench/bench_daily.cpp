@@ -115,6 +115,11 @@ int main(int argc, char **argv)
         row(QStringLiteral("listing + totals + refunds (查询)"), listed,
             QStringLiteral("%1x raw").arg(listed.medianMs / raw.medianMs, 0, 'f', 2));
         out << "  " << totals.line() << "\n";
+        row(QStringLiteral("  of which the dataset's open"), timeIt(runs, [&] { listing.open(sql); }));
+        row(QStringLiteral("  of which the totals pass"), timeIt(runs, [&] {
+                dailyreport::Totals pass;
+                pass.addRows(listing);
+            }));
 
         // The engine's exact sums of the same rows, by method.
         DataSet sums(c);
