@@ -6,6 +6,7 @@
 #include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
+#include "app/startup.h"
 #include "ui/termination.h"
 #include "charge/maipiao.h"
 #include "data/clock.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
@@ -173,6 +175,11 @@ void TForm1::showFirstTime()
     if (!termination::requested())
         showMaximized();
     emit firstShowingDone();
+    if (startup::options().quitAfterLogin && denglu::flag == 1 && !termination::requested()) {
+        std::printf("logged in: %s\n", qUtf8Printable(shared.currentOperator));
+        std::fflush(stdout);
+        termination::request();
+    }
 }
 
 void TForm1::FormShow()

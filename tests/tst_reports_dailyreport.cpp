@@ -256,7 +256,7 @@ private slots:
     void summaryRowLivesAsLongAsTheWindow_data()
     {
         QTest::addColumn<QString>("how");
-        for (const char *how : {"关闭", "title bar", "Escape", "never shown"})
+        for (const char *how : {"关闭", "title bar", "Escape, then 关闭", "never shown"})
             QTest::newRow(how) << QString::fromUtf8(how);
     }
     void summaryRowLivesAsLongAsTheWindow()
@@ -277,9 +277,12 @@ private slots:
             } else if (how == "title bar") {
                 w.show();
                 w.close();
-            } else if (how == "Escape") {
+            } else if (how == "Escape, then 关闭") {
                 w.show();
-                QTest::keyClick(&w, Qt::Key_Escape);
+                QTest::keyClick(&w, Qt::Key_Escape); // closes nothing in a function window
+                QVERIFY(w.isVisible());
+                QCOMPARE(summaryIds(), during);
+                control<QPushButton>(&w, "btn2")->click();
             }
             if (how != "never shown") {
                 QVERIFY(!w.isVisible());
