@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
+#include "app/mainform.h"
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/dataset.h"
@@ -11,7 +12,9 @@
 #include "printing/reportpreview.h"
 #include "reports/ubaobiao.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -137,6 +140,33 @@ private slots:
         QCOMPARE(buttons, QStringList({"查询", "打印", "删除", "关闭"}));
         QCOMPARE(grid(&w)->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid(&w)->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // "报表查询" in the menu and on the tool bar: a fresh window with the
+    // day's totals and its own summary row, gone with the window.
+    void openedFromTheMainWindow_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("menu 报表查询") << true;
+        QTest::newRow("tool button 报表查询") << false;
+    }
+    void openedFromTheMainWindow()
+    {
+        QFETCH(bool, fromMenu);
+        UiScript ui;
+        QStringList seen;
+        ui.onWindow("TForm16", [&](QDialog *report) {
+            seen << totalsLine(report) << QString::number(summaryIds().size());
+        });
+        TForm1 window;
+        if (fromMenu)
+            control<QAction>(&window, "N7")->trigger();
+        else
+            control<QAbstractButton>(&window, "btn3")->click();
+        QCOMPARE(ui.windowsOpened, QStringList({"TForm16"}));
+        QCOMPARE(seen, QStringList({"现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:0.00  总合计:1315.50", "1"}));
+        QCOMPARE(summaryIds(), QStringList());
+        QVERIFY(window.findChildren<QDialog *>("TForm16").isEmpty());
     }
 
     // The day of the clock, from its first to its last second; other days and
