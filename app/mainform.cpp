@@ -14,6 +14,7 @@
 #include "data/gates.h"
 #include "data/inifile.h"
 #include "reports/Unit22.h"
+#include "reports/ubaobiao.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -239,7 +240,7 @@ void TForm1::frontDeskWithPermission()
 
 // Windows still being built open nothing yet; each is one line here once its
 // class exists.
-void TForm1::openDailyReport() {}
+void TForm1::openDailyReport() { modal::open<TForm16>(this); }
 void TForm1::openChargeDetails() {}
 void TForm1::openRefundDetails() {}
 void TForm1::openOwnerRegister() {}

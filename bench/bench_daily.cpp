@@ -1,0 +1,173 @@
+// Times the daily report on a database filled by bench_charge (left as it is):
+//   bench_daily [--from yyyy-MM-dd] [--days N] [--runs N] CONNECTION
+// - the listing statement read raw through Qt SQL (the engine's own time),
+// - the same listing through the client's dataset with the report totals and
+//   the refunds statement (what "查询" does, without the grid),
+// - the exact totals against the engine's sum(金额) of the same rows,
+// - the report laid out over the listing, and its export to PDF.
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "printing/pagepainter.h"
+#include "printing/report.h"
+#include "reports/dailyreport.h"
+#include "reports/ribaotemplate.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QTextStream out(stdout);
+
+struct Timing
+{
+    double medianMs;
+    double worstMs;
+};
+
+Timing timeIt(int runs, const std::function<void()> &action)
+{
+    QList<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        ms << timer.nsecsElapsed() / 1e6;
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.last()};
+}
+
+void row(const QString &what, const Timing &t, const QString &note = QString())
+{
+    out << QStringLiteral("%1 %2 %3  %4\n").arg(what, -44).arg(t.medianMs, 10, 'f', 1).arg(t.worstMs, 10, 'f', 1).arg(note);
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv); // fonts for the layout and the PDF
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("a database filled by bench_charge"));
+    QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("day"),
+                                  QStringLiteral("2020-01-01"));
+    QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("days in the range"), QStringLiteral("n"),
+                                  QStringLiteral("31"));
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("runs per measurement"), QStringLiteral("n"),
+                                  QStringLiteral("5"));
+    parser.addOptions({fromOption, daysOption, runsOption});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1)
+        parser.showHelp(2);
+    const int runs = parser.value(runsOption).toInt();
+
+    try {
+        Connection c(QStringLiteral("bench"));
+        c.open(parser.positionalArguments().first());
+        dailyreport::Choice choice;
+        choice.start = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
+        choice.end = choice.start.addDays(parser.value(daysOption).toInt() - 1);
+        const QString sql = dailyreport::listStatement(choice);
+
+        int lines = 0;
+        const Timing raw = timeIt(runs, [&] {
+            QSqlQuery q(c.database());
+            q.setForwardOnly(true);
+            if (!q.exec(sql))
+                throw DbError(QStringLiteral("listing failed"));
+            const int columns = q.record().count();
+            lines = 0;
+            while (q.next()) {
+                for (int i = 0; i < columns; ++i)
+                    q.value(i);
+                ++lines;
+            }
+        });
+        out << c.description() << ": " << choice.start.toString(Qt::ISODate) << " … "
+            << choice.end.toString(Qt::ISODate) << ", " << lines << " lines\n";
+        out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("measurement"), -44).arg(QStringLiteral("median ms"), 10).arg(QStringLiteral("worst ms"), 10);
+        row(QStringLiteral("listing, raw Qt SQL"), raw);
+
+        DataSet listing(c);
+        dailyreport::Totals totals;
+        const Timing listed = timeIt(runs, [&] {
+            listing.open(sql);
+            totals = dailyreport::Totals();
+            totals.addRows(listing);
+            DataSet refunds(c);
+            refunds.open(dailyreport::refundsStatement(choice.start, choice.end));
+            totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
+        });
+        row(QStringLiteral("listing + totals + refunds (查询)"), listed,
+            QStringLiteral("%1x raw").arg(listed.medianMs / raw.medianMs, 0, 'f', 2));
+        out << "  " << totals.line() << "\n";
+        row(QStringLiteral("  of which the dataset's open"), timeIt(runs, [&] { listing.open(sql); }));
+        row(QStringLiteral("  of which the totals pass"), timeIt(runs, [&] {
+                dailyreport::Totals pass;
+                pass.addRows(listing);
+            }));
+
+        // The engine's exact sums of the same rows, by method.
+        DataSet sums(c);
+        sums.open(QStringLiteral("select t.收费方式 as 收费方式, sum(t.金额) as 金额 from (") + sql +
+                  QStringLiteral(") as t group by t.收费方式"));
+        bool same = true;
+        for (sums.first(); !sums.eof(); sums.next()) {
+            const QString method = sums.asText(QStringLiteral("收费方式"));
+            const QString engine = dailyreport::Money::fromValue(sums.value(QStringLiteral("金额"))).fixed2();
+            for (auto m : {dailyreport::Method::Cash, dailyreport::Method::BankCard, dailyreport::Method::QrCode})
+                if (dailyreport::methodName(m) == method) {
+                    out << "  " << method << ": client " << totals.method(m).fixed2() << ", engine sum " << engine << "\n";
+                    same = same && totals.method(m).fixed2() == engine;
+                }
+        }
+        out << "  totals equal the engine's sums to the cent: " << (same ? "yes" : "NO") << "\n";
+
+        DataSet summary(c);
+        summary.openForAppend(QStringLiteral("ribaoidx"));
+        const qint64 id = dailyreport::createSummary(summary);
+        dailyreport::writeSummary(summary, totals, choice.start, choice.end);
+        printing::PageModel model;
+        const Timing laidOut = timeIt(runs, [&] {
+            printing::Report report(ribaotemplate::load());
+            report.bind(QStringLiteral("mingxi"), &listing);
+            report.bind(QStringLiteral("huizong"), &summary);
+            for (const auto &[name, value] : dailyreport::reportVariables(totals))
+                report.setVariable(name, value);
+            model = report.prepare();
+        });
+        row(QStringLiteral("report laid out (打印, before the preview)"), laidOut,
+            QStringLiteral("%1 pages").arg(model.pages.size()));
+        c.exec(dailyreport::deleteSummaryStatement(id));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("ribao.pdf"));
+        const Timing exported = timeIt(std::min(runs, 3), [&] {
+            QString error;
+            if (!printing::exportPdf(model, pdf, &error))
+                throw DbError(error);
+        });
+        row(QStringLiteral("PDF export"), exported,
+            QStringLiteral("%1 pages/s, %2 MB")
+                .arg(model.pages.size() / (exported.medianMs / 1000), 0, 'f', 0)
+                .arg(QFileInfo(pdf).size() / 1e6, 0, 'f', 1));
+    } catch (const Failure &e) {
+        QTextStream(stderr) << "bench_daily: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
