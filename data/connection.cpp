@@ -247,6 +247,14 @@ void Connection::exec(const QString &sql)
         throw DbError(query.lastError().text());
 }
 
+int Connection::execCount(const QString &sql)
+{
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        throw DbError(query.lastError().text());
+    return query.numRowsAffected();
+}
+
 void Connection::begin()
 {
     if (!database().transaction())
