@@ -34,7 +34,7 @@ void add(DataSet &list, const QString &name)
     list.append();
     try {
         list.setText(QStringLiteral("用户名"), textutil::trim(name));
-        list.setText(QStringLiteral("密码"), QString()); // no password until its owner sets one
+        list.setText(QStringLiteral("密码"), QStringLiteral("")); // the empty text, not NULL: no password yet
         list.post();
     } catch (...) {
         list.cancel();

@@ -10,8 +10,51 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
+
+namespace {
+
+// A cell value the dataset refuses (a word in 面积, a non-date in 截止日期)
+// is reported by the grid; the cell then opens again with what the operator
+// typed, so it can be corrected instead of typed anew.
+class KeepRefusedText : public QStyledItemDelegate
+{
+public:
+    explicit KeepRefusedText(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        auto *box = qobject_cast<QLineEdit *>(editor);
+        if (!box) {
+            QStyledItemDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QString typed = box->text();
+        if (model->setData(index, typed, Qt::EditRole))
+            return;
+        QPointer<QTableView> view = m_view;
+        const QPersistentModelIndex cell(index);
+        QTimer::singleShot(0, view, [view, cell, typed] {
+            if (!view || !cell.isValid())
+                return;
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+            // The editor just opened; the refused one is hidden, awaiting deletion.
+            for (QLineEdit *reopened : view->viewport()->findChildren<QLineEdit *>())
+                if (reopened->isVisible())
+                    reopened->setText(typed);
+        });
+    }
+
+private:
+    QTableView *m_view;
+};
+
+} // namespace
 
 TForm15::TForm15(QWidget *parent) : FormDialog(parent)
 {
@@ -37,6 +80,7 @@ TForm15::TForm15(QWidget *parent) : FormDialog(parent)
         b->setMinimumWidth(96);
 
     dbgrd1 = list.grid("dbgrd1", qry1, {.cellPixels = 24, .smallTitles = true, .editable = true});
+    dbgrd1->setItemDelegate(new KeepRefusedText(dbgrd1));
 
     listlayout::Band bottom = list.band("pnl11");
     bottom.stretch();

@@ -42,17 +42,26 @@ int columnOf(QTableView *view, const QString &title)
     return -1;
 }
 
+QLineEdit *openEditor(QTableView *view)
+{
+    for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
 // Types into a cell as the operator does: open the editor, type, Enter.
 void typeInto(QTableView *view, int row, const QString &column, const QString &text)
 {
     const QModelIndex cell = view->model()->index(row, columnOf(view, column));
     view->setCurrentIndex(cell);
     view->edit(cell);
-    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    QLineEdit *editor = openEditor(view);
     QVERIFY(editor);
     editor->selectAll();
     editor->insert(text);
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the grid commits the editor's text on its next turn
 }
 
 QString ownerRow(const QString &where)
@@ -218,6 +227,10 @@ private slots:
         QCOMPARE(rows->state(), DataSet::State::Edit);
         QCOMPARE(rows->asText("姓名"), QString("张三丰"));
         QCOMPARE(testdb::column("select * from yonghu"), before);
+        // The cell opens again with what was typed.
+        QTRY_VERIFY(openEditor(view));
+        QCOMPARE(openEditor(view)->text(), typed);
+        QCOMPARE(view->currentIndex().column(), columnOf(view, column));
     }
 
     // --- operators ---
