@@ -121,6 +121,7 @@ void TForm15::kuandu()
 {
     grid::setColumnWidth(dbgrd1, 0, 0); // the owner's id
     grid::setColumnWidth(dbgrd1, 1, 250);
+    grid::fitColumns(dbgrd1, 2, 160); // room to type a mobile number or a date
     dbgrd1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter); // every title
 }
 

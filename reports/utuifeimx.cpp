@@ -82,6 +82,7 @@ void TForm19::chushi()
                  textutil::quote(textutil::dayEnd(dtp2->date())));
     qry1->open();
     grid::setColumnWidth(dbgrd1, 0, 150);
+    grid::fitColumns(dbgrd1, 1); // a date-time is wider than the default column
 }
 
 void TForm19::btn2Click()
