@@ -9,6 +9,7 @@
 #include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
+#include "app/startup.h"
 #include "ui/termination.h"
 #include "charge/maipiao.h"
 #include "data/clock.h"
@@ -28,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
@@ -176,6 +178,11 @@ void TForm1::showFirstTime()
     if (!termination::requested())
         showMaximized();
     emit firstShowingDone();
+    if (startup::options().quitAfterLogin && denglu::flag == 1 && !termination::requested()) {
+        std::printf("logged in: %s\n", qUtf8Printable(shared.currentOperator));
+        std::fflush(stdout);
+        termination::request();
+    }
 }
 
 void TForm1::FormShow()
