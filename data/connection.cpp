@@ -269,6 +269,7 @@ void Connection::setUpStatement(const QString &sql, const QString &expected)
 
 int Connection::execCount(const QString &sql)
 {
+    beforeStatement();
     QSqlQuery query(database());
     if (!query.exec(sql))
         throw DbError(query.lastError().text());
