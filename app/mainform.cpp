@@ -3,6 +3,9 @@
 #include "app/denglu.h"
 #include "app/guanyu.h"
 #include "app/maker.h"
+#include "admin/urenyuan.h"
+#include "admin/userguanli.h"
+#include "admin/usetpass.h"
 #include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
@@ -15,6 +18,7 @@
 #include "data/inifile.h"
 #include "reports/Unit22.h"
 #include "reports/ubaobiao.h"
+#include "reports/utuifeimx.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -242,16 +246,32 @@ void TForm1::frontDeskWithPermission()
 // class exists.
 void TForm1::openDailyReport() { modal::open<TForm16>(this); }
 void TForm1::openChargeDetails() {}
-void TForm1::openRefundDetails() {}
-void TForm1::openOwnerRegister() {}
-void TForm1::openOperators() {}
-void TForm1::openPasswordChange() {}
 void TForm1::openReceivables() {}
 void TForm1::openLog() {}
 
 void TForm1::openFrontDesk()
 {
     modal::open<TForm4>(this);
+}
+
+void TForm1::openRefundDetails()
+{
+    modal::open<TForm19>(this);
+}
+
+void TForm1::openOwnerRegister()
+{
+    modal::open<TForm15>(this);
+}
+
+void TForm1::openOperators()
+{
+    modal::open<TForm20>(this);
+}
+
+void TForm1::openPasswordChange()
+{
+    modal::open<TForm17>(this);
 }
 
 void TForm1::openVoucherLookup()

@@ -6,6 +6,7 @@
 #include "ui/listlayout.h"
 #include "ui/look.h"
 #include "charge/shoufei.h"
+#include "charge/utuifei.h"
 #include "data/data.h"
 #include "data/textutil.h"
 
@@ -99,5 +100,5 @@ void TForm4::btn1Click()
     if (!qry1->hasCurrentRow())
         return;
     shared.refundOwnerId = int(qry1->asInteger(QStringLiteral("id")));
-    // The deposit refund dialog is opened from here once it is part of the client.
+    modal::open<TForm18>(this);
 }

@@ -409,6 +409,15 @@ void Connection::setUpStatement(const QString &sql, const QString &expected)
         throw DbError(QStringLiteral("%1 没有生效(数据库回答 %2)").arg(sql, answer));
 }
 
+int Connection::execCount(const QString &sql)
+{
+    beforeStatement();
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        throw DbError(query.lastError().text());
+    return query.numRowsAffected();
+}
+
 void Connection::begin()
 {
     beforeStatement();

@@ -73,6 +73,9 @@ public:
 
     // Runs a statement that returns no rows. Throws DbError.
     void exec(const QString &sql);
+    // Runs an update or delete and returns how many rows it changed: the
+    // check of a conditional write. Throws DbError.
+    int execCount(const QString &sql);
 
     void begin();
     void commit();

@@ -1,0 +1,90 @@
+#include "admin/operators.h"
+
+#include "data/data.h"
+#include "data/dberror.h"
+#include "data/textutil.h"
+
+namespace operators {
+
+QString administrator()
+{
+    return QStringLiteral("系统管理员");
+}
+
+bool isAdministrator(const QString &operatorName)
+{
+    return textutil::trim(operatorName) == administrator();
+}
+
+QString listStatement(bool forAdministrator)
+{
+    return forAdministrator ? QStringLiteral("select 编号,用户名,密码,开票 from users")
+                            : QStringLiteral("select 编号,用户名,密码 from users");
+}
+
+QString addRefusal(Connection &connection, const QString &name)
+{
+    DataSet same(connection);
+    same.open(QStringLiteral("select * from users where 用户名=") + textutil::quote(textutil::trim(name)));
+    return same.isEmpty() ? QString() : QStringLiteral("用户名不能重复,请注意!");
+}
+
+void add(DataSet &list, const QString &name)
+{
+    list.append();
+    try {
+        list.setText(QStringLiteral("用户名"), textutil::trim(name));
+        list.setText(QStringLiteral("密码"), QStringLiteral("")); // the empty text, not NULL: no password yet
+        list.post();
+    } catch (...) {
+        list.cancel();
+        throw;
+    }
+}
+
+QString deleteRefusal(const QString &name, const QString &currentOperator)
+{
+    const QString account = textutil::trim(name);
+    if (account == administrator())
+        return QStringLiteral("系统管理员不可以删除");
+    if (account == textutil::trim(currentOperator))
+        return QStringLiteral("自己不可以删除自己!");
+    return QString();
+}
+
+namespace {
+
+// Writes one column of the current account and the log entry together.
+void changeAccount(DataSet &list, const QString &column, const QString &value, const QString &logText,
+                   const QString &administratorName)
+{
+    if (!list.hasCurrentRow())
+        throw DbError(QStringLiteral("没有选中人员"));
+    Connection &connection = list.connection();
+    const QString account = textutil::trim(list.asText(QStringLiteral("用户名")));
+    const QString key = textutil::quote(list.asText(QStringLiteral("编号")));
+    Transaction transaction(connection);
+    if (connection.execCount(QStringLiteral("update users set ") + column + QStringLiteral("=") +
+                             textutil::quote(value) + QStringLiteral(" where 编号=") + key) != 1)
+        throw DbError(QStringLiteral("这个人员已被删除"));
+    kvddm->logjilu(logText + account, administratorName);
+    transaction.commit();
+    const int row = list.currentRow();
+    list.open();
+    list.setCurrentRow(row);
+}
+
+} // namespace
+
+void setChargePermission(DataSet &list, bool allowed, const QString &administratorName)
+{
+    changeAccount(list, QStringLiteral("开票"), allowed ? QStringLiteral("是") : QString(),
+                  allowed ? QStringLiteral("授予开票权限:") : QStringLiteral("收回开票权限:"), administratorName);
+}
+
+void resetPassword(DataSet &list, const QString &administratorName)
+{
+    changeAccount(list, QStringLiteral("密码"), QString(), QStringLiteral("清空密码:"), administratorName);
+}
+
+} // namespace operators

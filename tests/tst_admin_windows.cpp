@@ -1,0 +1,446 @@
+// Administration through its windows on both engines: the owner register's
+// editable grid and search, the operator accounts with the administrator's
+// tools, and the password change with hashed passwords.
+#include "testdb.h"
+#include "fixtures.h"
+#include "uiscript.h"
+
+#include "admin/urenyuan.h"
+#include "admin/userguanli.h"
+#include "admin/usetpass.h"
+#include "app/mainform.h"
+#include "data/dataset.h"
+#include "data/login.h"
+#include "data/passwordhash.h"
+#include "data/textutil.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using fixture::addOwner;
+using fixture::control;
+using fixture::gridColumn;
+
+namespace {
+
+QTableView *grid(QWidget *window)
+{
+    return control<QTableView>(window, "dbgrd1");
+}
+
+int columnOf(QTableView *view, const QString &title)
+{
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+QLineEdit *openEditor(QTableView *view)
+{
+    for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+// Types into a cell as the operator does: open the editor, type, Enter.
+void typeInto(QTableView *view, int row, const QString &column, const QString &text)
+{
+    const QModelIndex cell = view->model()->index(row, columnOf(view, column));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    QLineEdit *editor = openEditor(view);
+    QVERIFY(editor);
+    editor->selectAll();
+    editor->insert(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the grid commits the editor's text on its next turn
+}
+
+QString ownerRow(const QString &where)
+{
+    return testdb::column("select 姓名 || '|' || coalesce(手机,'') || '|' || coalesce(房号,'') from yonghu where " + where)
+        .join(';');
+}
+
+void addAccount(const QString &name, const QString &stored, const QString &permission = QString())
+{
+    testdb::exec(QStringLiteral("insert into users (用户名,密码,开票) values (%1,%2,%3)")
+                     .arg(textutil::quote(name), textutil::quote(stored),
+                          permission.isNull() ? QStringLiteral("NULL") : textutil::quote(permission)));
+}
+
+QString storedPassword(const QString &name)
+{
+    return testdb::scalar("select 密码 from users where 用户名=" + textutil::quote(name));
+}
+
+} // namespace
+
+class TestAdmin : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<testdb::Session> session;
+    std::unique_ptr<UiScript> ui;
+
+private slots:
+    void init()
+    {
+        fixture::resetProcess();
+        session = std::make_unique<testdb::Session>();
+        ui = std::make_unique<UiScript>();
+        shared.currentOperator = "系统管理员";
+    }
+    void cleanup()
+    {
+        ui.reset();
+        session.reset();
+    }
+
+    // --- owner register ---
+
+    void ownerAddedAndEditedInTheGrid()
+    {
+        addOwner("张三", "1-101");
+        addOwner("王五", "1-102");
+        TForm1 main;
+        ui->onWindow("TForm15", [&](QDialog *window) {
+            QTableView *view = grid(window);
+            QCOMPARE(view->model()->rowCount(), 2);
+            control<QPushButton>(window, "btn111")->click(); // 增加
+            QCOMPARE(view->model()->rowCount(), 3);
+            QCOMPARE(view->currentIndex().row(), 2);
+            typeInto(view, 2, "姓名", "李四");
+            typeInto(view, 2, "房号", "2-201");
+            typeInto(view, 2, "面积", "90.5");
+            typeInto(view, 2, "截止日期", "2027-12-31");
+            control<QPushButton>(window, "btn11")->click(); // 保存
+            QCOMPARE(testdb::scalar("select count(*) from yonghu"), QString("3"));
+            // A changed row is written when the operator moves to another row.
+            typeInto(view, 0, "手机", "13900002222");
+            QCOMPARE(ownerRow("房号='1-101'"), QString("张三|13800001111|1-101"));
+            view->setCurrentIndex(view->model()->index(1, 1));
+            QCOMPARE(ownerRow("房号='1-101'"), QString("张三|13900002222|1-101"));
+        });
+        control<QToolButton>(&main, "btn9")->click();
+        QCOMPARE(ui->windowsOpened, QStringList({"TForm15"}));
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(ownerRow("房号='2-201'"), QString("李四||2-201"));
+        QCOMPARE(testdb::scalar("select count(*) from yonghu where 面积=90.5 and 截止日期>='2027-12-31 00:00:00'"),
+                 QString("1"));
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("room, blanks around") << " 1-10 " << QStringList({"张三", "王五"});
+        QTest::newRow("mobile") << "2222" << QStringList({"王五"});
+        QTest::newRow("quote matches itself") << "O'B" << QStringList({"O'Brien"});
+        QTest::newRow("percent is a wildcard") << "1%2" << QStringList({"王五"});
+        QTest::newRow("underscore is a wildcard") << "1_10" << QStringList({"张三", "王五"});
+        QTest::newRow("empty: every owner with a value") << "" << QStringList({"O'Brien", "张三", "王五"});
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        addOwner("张三", "1-101");
+        addOwner("王五", "1-102");
+        testdb::exec("update yonghu set 手机='13900002222' where 姓名='王五'");
+        addOwner("O'Brien", "3-301");
+        testdb::exec("insert into yonghu (面积) values (10)"); // nothing to match
+        TForm15 window;
+        window.show();
+        QTableView *view = grid(&window);
+        QCOMPARE(view->model()->rowCount(), 4);
+        control<QLineEdit>(&window, "edt1")->setText(text);
+        QTest::keyClick(control<QLineEdit>(&window, "edt1"), Qt::Key_Return);
+        QStringList found = gridColumn(view, 1);
+        found.sort();
+        QCOMPARE(found, names);
+        QVERIFY(view->isColumnHidden(0));
+        QCOMPARE(view->columnWidth(1), 250);
+        QCOMPARE(view->horizontalHeader()->defaultAlignment(), Qt::Alignment(Qt::AlignCenter));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void savingWithoutARowStoresAnEmptyOwner()
+    {
+        addOwner("张三", "1-101");
+        TForm15 window;
+        window.show();
+        control<QLineEdit>(&window, "edt1")->setText("nobody");
+        control<QPushButton>(&window, "btn1")->click();
+        QCOMPARE(grid(&window)->model()->rowCount(), 0);
+        control<QPushButton>(&window, "btn11")->click();
+        QCOMPARE(testdb::scalar("select count(*) from yonghu where 姓名 is NULL and 房号 is NULL"), QString("1"));
+        control<QPushButton>(&window, "btn111")->click();
+        control<QPushButton>(&window, "btn11")->click();
+        QCOMPARE(testdb::scalar("select count(*) from yonghu where 姓名 is NULL and 房号 is NULL"), QString("2"));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void savingAnUnchangedRowKeepsIt()
+    {
+        addOwner("张三", "1-101", "85.5", "2026-12-31");
+        const QStringList before = testdb::column("select * from yonghu");
+        TForm15 window;
+        window.show();
+        control<QPushButton>(&window, "btn11")->click();
+        QCOMPARE(testdb::column("select * from yonghu"), before);
+        QCOMPARE(testdb::scalar("select 截止日期 from yonghu"), testdb::scalar("select 截止日期 from yonghu"));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void refusedCellValue_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("area not a number") << "面积" << "八十";
+        QTest::newRow("area two points") << "面积" << "1.2.3";
+        QTest::newRow("paid-until not a date") << "截止日期" << "2027-13-45";
+    }
+    void refusedCellValue()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        addOwner("张三", "1-101", "85.5", "2026-12-31");
+        const QStringList before = testdb::column("select * from yonghu");
+        TForm15 window;
+        window.show();
+        QTableView *view = grid(&window);
+        typeInto(view, 0, "姓名", "张三丰");
+        typeInto(view, 0, column, typed);
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
+        QVERIFY2(ui->messages[0].text.contains(typed), qPrintable(ui->messages[0].text));
+        // Still editing, with the accepted change; nothing written.
+        auto *rows = control<DataSet>(&window, "qry1");
+        QCOMPARE(rows->state(), DataSet::State::Edit);
+        QCOMPARE(rows->asText("姓名"), QString("张三丰"));
+        QCOMPARE(testdb::column("select * from yonghu"), before);
+        // The cell opens again with what was typed.
+        QTRY_VERIFY(openEditor(view));
+        QCOMPARE(openEditor(view)->text(), typed);
+        QCOMPARE(view->currentIndex().column(), columnOf(view, column));
+    }
+
+    // --- operators ---
+
+    void operatorList_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("administrator") << "系统管理员" << true;
+        QTest::newRow("cashier") << "收费员" << false;
+    }
+    void operatorList()
+    {
+        QFETCH(QString, who);
+        QFETCH(bool, administrator);
+        addAccount("收费员", passwordhash::hash("secret"), "是");
+        shared.currentOperator = who;
+        TForm1 main;
+        ui->onWindow("TForm20", [&](QDialog *window) {
+            QCOMPARE(window->windowTitle(), QString("人员管理"));
+            QCOMPARE(window->size(), QSize(895, 433));
+            QTableView *view = grid(window);
+            QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QString("用户名"));
+            QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QString("密码"));
+            QVERIFY(view->isColumnHidden(2));
+            QCOMPARE(view->columnWidth(1), 250);
+            QCOMPARE(gridColumn(view, 1), QStringList({"系统管理员", "收费员"}));
+            QCOMPARE(columnOf(view, "开票") >= 0, administrator);
+            for (const char *name : {"btn4", "btn5", "btn6"})
+                QCOMPARE(control<QPushButton>(window, name)->isVisible(), administrator);
+        });
+        control<QAction>(&main, "N3")->trigger();
+        QCOMPARE(ui->windowsOpened, QStringList({"TForm20"}));
+    }
+
+    void addingAnAccount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("accounts");
+        QTest::newRow("new, blanks around") << "  新人\t" << "" << QStringList({"系统管理员", "收费员", "新人"});
+        QTest::newRow("taken") << "收费员" << "用户名不能重复,请注意!" << QStringList({"系统管理员", "收费员"});
+        QTest::newRow("taken, blanks around") << " 收费员 " << "用户名不能重复,请注意!"
+                                               << QStringList({"系统管理员", "收费员"});
+        QTest::newRow("blanks only") << "   " << "" << QStringList({"系统管理员", "收费员"});
+    }
+    void addingAnAccount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, warning);
+        QFETCH(QStringList, accounts);
+        addAccount("收费员", "");
+        TForm20 window;
+        window.show();
+        control<QLineEdit>(&window, "edt1")->setText(typed);
+        control<QPushButton>(&window, "btn1")->click();
+        QCOMPARE(ui->shown(), warning.isEmpty() ? QStringList() : QStringList({"提示信息|" + warning}));
+        QCOMPARE(testdb::column("select 用户名 from users order by 编号"), accounts);
+        QCOMPARE(gridColumn(grid(&window), 1), accounts);
+        if (accounts.size() == 3) {
+            QCOMPARE(storedPassword("新人"), QString(""));
+            QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新人'"), QString("<null>"));
+            QCOMPARE(control<QLineEdit>(&window, "edt1")->text(), QString());
+        } else {
+            QCOMPARE(control<QLineEdit>(&window, "edt1")->text(), typed);
+        }
+    }
+
+    void deletingAnAccount_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("administrator's account") << "收费员" << "系统管理员" << "系统管理员不可以删除";
+        QTest::newRow("administrator with blanks") << "收费员" << "系统管理员  " << "系统管理员不可以删除";
+        QTest::newRow("own account") << "收费员" << "收费员" << "自己不可以删除自己!";
+        QTest::newRow("another account") << "收费员" << "查询员" << "";
+        QTest::newRow("administrator deletes another") << "系统管理员" << "收费员" << "";
+    }
+    void deletingAnAccount()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, target);
+        QFETCH(QString, warning);
+        addAccount("收费员", "");
+        addAccount("查询员", "");
+        addAccount("系统管理员  ", "");
+        shared.currentOperator = who;
+        TForm20 window;
+        window.show();
+        QTableView *view = grid(&window);
+        fixture::clickRow(view, int(gridColumn(view, 1).indexOf(target)));
+        control<QPushButton>(&window, "btn2")->click();
+        QCOMPARE(ui->shown(), warning.isEmpty() ? QStringList() : QStringList({"提示信息|" + warning}));
+        const QString left = testdb::scalar("select count(*) from users where 用户名=" + textutil::quote(target));
+        QCOMPARE(left, warning.isEmpty() ? QString("0") : QString("1"));
+        QCOMPARE(gridColumn(view, 1).contains(target), !warning.isEmpty());
+    }
+
+    // The administrator gives a new cashier the charge permission; the
+    // cashier then logs in and opens the front desk.
+    void grantedPermissionOpensTheFrontDesk()
+    {
+        TForm20 window;
+        window.show();
+        control<QLineEdit>(&window, "edt1")->setText("新收费员");
+        control<QPushButton>(&window, "btn1")->click();
+        QTableView *view = grid(&window);
+        fixture::clickRow(view, 1);
+        ui->answer(QMessageBox::No);
+        control<QPushButton>(&window, "btn4")->click();
+        QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新收费员'"), QString("<null>"));
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn4")->click();
+        QCOMPARE(ui->shown(), QStringList({"人员确认|确定允许新收费员开票吗?", "人员确认|确定允许新收费员开票吗?"}));
+        QCOMPARE(ui->messages[0].icon, QMessageBox::Question);
+        QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新收费员'"), QString("是"));
+        QCOMPARE(gridColumn(view, columnOf(view, "开票")), QStringList({"是", "是"}));
+        QVERIFY(view->isColumnHidden(2));
+        QCOMPARE(testdb::column("select content from log"),
+                 QStringList({"系统管理员,进行了授予开票权限:新收费员的操作!"}));
+
+        DataSet accounts(kvddm->con1);
+        const login::Outcome cashier = login::check(accounts, "新收费员", "");
+        QVERIFY(cashier.ok);
+        shared.currentOperator = cashier.operatorName;
+        shared.chargePermission = cashier.chargePermission;
+        TForm1 main;
+        control<QToolButton>(&main, "btn1")->click();
+        QCOMPARE(ui->windowsOpened, QStringList({"TForm4"}));
+
+        // Withdrawn again: the front desk stays shut.
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn5")->click();
+        QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新收费员'"), QString(""));
+        QVERIFY(!login::check(accounts, "新收费员", "").chargePermission.contains("是"));
+    }
+
+    void administratorResetsAPassword()
+    {
+        addAccount("收费员", passwordhash::hash("forgotten"), "是");
+        TForm20 window;
+        window.show();
+        fixture::clickRow(grid(&window), 1);
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn6")->click();
+        QCOMPARE(ui->shown(), QStringList({"人员确认|确定清空收费员的密码吗?"}));
+        QCOMPARE(storedPassword("收费员"), QString(""));
+        QCOMPARE(testdb::column("select content from log"), QStringList({"系统管理员,进行了清空密码:收费员的操作!"}));
+        DataSet accounts(kvddm->con1);
+        QVERIFY(login::check(accounts, "收费员", "").ok);
+    }
+
+    // --- password change ---
+
+    void passwordChange_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("oldTyped");
+        QTest::addColumn<QString>("newTyped");
+        QTest::addColumn<QString>("repeated");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("nowOpens"); // the password the account has afterwards
+        const QString abc = passwordhash::hash("abc");
+        QTest::newRow("repetition differs, checked first") << abc << "wrong" << "x" << "y" << "两次密码不相同!" << "abc";
+        QTest::newRow("wrong old") << abc << "abd" << "n" << "n" << "旧密码不正确!" << "abc";
+        QTest::newRow("empty old for no password") << "" << "" << "n1" << " n1 " << "" << "n1";
+        QTest::newRow("same as old") << abc << " abc " << "abc" << "abc" << "" << "abc";
+        QTest::newRow("quotes stored as typed") << abc << "abc" << "it's \"q\"" << "it's \"q\"" << "" << "it's \"q\"";
+        QTest::newRow("legacy plain text") << "plain1" << "plain1" << "new1" << "new1" << "" << "new1";
+        QTest::newRow("legacy plain text, wrong") << "plain1" << "plain2" << "new1" << "new1" << "旧密码不正确!"
+                                                  << "plain1";
+        QTest::newRow("back to no password") << abc << "abc" << "" << "   " << "" << "";
+    }
+    void passwordChange()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, oldTyped);
+        QFETCH(QString, newTyped);
+        QFETCH(QString, repeated);
+        QFETCH(QString, warning);
+        QFETCH(QString, nowOpens);
+        addAccount("收费员", stored, "是");
+        shared.currentOperator = "收费员";
+        TForm1 main;
+        ui->onWindow("TForm17", [&](QDialog *window) {
+            QCOMPARE(window->windowTitle(), QString("修改密码"));
+            QCOMPARE(window->size(), QSize(925, 456));
+            auto *name = control<QLineEdit>(window, "edt1");
+            QCOMPARE(name->text(), QString("收费员"));
+            QVERIFY(!name->isEnabled());
+            for (const char *box : {"edt11", "edt12", "edt121"})
+                QCOMPARE(control<QLineEdit>(window, box)->echoMode(), QLineEdit::Password);
+            control<QLineEdit>(window, "edt11")->setText(oldTyped);
+            control<QLineEdit>(window, "edt12")->setText(newTyped);
+            control<QLineEdit>(window, "edt121")->setText(repeated);
+            control<QPushButton>(window, "btn1")->click();
+            QCOMPARE(window->isVisible(), !warning.isEmpty());
+        });
+        control<QAction>(&main, "N13")->trigger();
+        QCOMPARE(ui->windowsOpened, QStringList({"TForm17"}));
+        QCOMPARE(ui->shown(), warning.isEmpty() ? QStringList() : QStringList({"提示信息|" + warning}));
+        const QString after = storedPassword("收费员");
+        if (warning.isEmpty() || stored.startsWith('$'))
+            QVERIFY2(nowOpens.isEmpty() ? after.isEmpty() : passwordhash::isHash(after), qPrintable(after));
+        QVERIFY(passwordhash::verify(after, nowOpens));
+        DataSet accounts(kvddm->con1);
+        QVERIFY(login::check(accounts, "收费员", nowOpens).ok);
+    }
+};
+
+QTEST_MAIN(TestAdmin)
+#include "tst_admin_windows.moc"
