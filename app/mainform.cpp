@@ -13,6 +13,9 @@
 #include "data/gates.h"
 #include "data/inifile.h"
 #include "reports/Unit22.h"
+#include "reports/ulog.h"
+#include "reports/umingxi.h"
+#include "reports/uyingshou.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -229,13 +232,13 @@ void TForm1::frontDeskWithPermission()
 // Windows still being built open nothing yet; each is one line here once its
 // class exists.
 void TForm1::openDailyReport() {}
-void TForm1::openChargeDetails() {}
+void TForm1::openChargeDetails() { modal::open<TForm21>(this); }
 void TForm1::openRefundDetails() {}
 void TForm1::openOwnerRegister() {}
 void TForm1::openOperators() {}
 void TForm1::openPasswordChange() {}
-void TForm1::openReceivables() {}
-void TForm1::openLog() {}
+void TForm1::openReceivables() { modal::open<Tfyingshou>(this); }
+void TForm1::openLog() { modal::open<Tflog>(this); }
 
 void TForm1::openFrontDesk()
 {
