@@ -46,6 +46,15 @@ QString series(int n)
         .arg(n);
 }
 
+// A click on a row of a grid whose first columns may be hidden.
+void clickShownRow(QTableView *view, int row)
+{
+    int column = 0;
+    while (view->isColumnHidden(column))
+        ++column;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, column)).center());
+}
+
 void search(QDialog *w, const char *box, const char *button, const QString &text)
 {
     control<QLineEdit>(w, box)->setText(text);
@@ -66,6 +75,27 @@ class TestBrowsers : public QObject
 {
     Q_OBJECT
     std::unique_ptr<testdb::Session> session;
+
+    // Vouchers 5, 15, 50, 7 and 23 and their lines.
+    static void receivablesFixture()
+    {
+        const qint64 owner = addOwner("张三", "1-1-101");
+        for (int id : {5, 15, 50, 7, 23})
+            testdb::exec(QString("insert into dlyndx (id, 用户id) values (%1, %2)").arg(id).arg(owner));
+        const auto line = [](int voucher, const QString &amount, bool refunded = false) {
+            testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价, 是否退费) values (%1, '押金(住宅)', %2, 1, %3)")
+                             .arg(voucher)
+                             .arg(amount, refunded ? "'是'" : "NULL"));
+        };
+        line(5, "0.1");
+        line(5, "0.2");
+        line(15, "1234.5");
+        line(50, "300");
+        line(7, "12.35");
+        line(7, "1000", true); // refunded: not listed, not added
+        line(23, "NULL");      // counts as 0
+    }
+
 
 private slots:
     void init()
@@ -139,7 +169,7 @@ private slots:
             return sorted(testdb::column("select 费用 from bill where 单号=" + voucher));
         };
         for (int row = 0; row < 2; ++row) {
-            clickRow(owners, row);
+            clickShownRow(owners, row);
             const QString owner = gridColumn(owners, 0).at(row);
             QCOMPARE(control<DataSet>(&w, "qry2")->sql(), "select * from dlyndx where 用户ID='" + owner + "'");
             QCOMPARE(sorted(gridColumn(vouchers, 0)),
@@ -147,10 +177,10 @@ private slots:
             QCOMPARE(sorted(gridColumn(lines, 2)), linesOf(gridColumn(vouchers, 0).first()));
         }
         // Moving through the vouchers of one owner.
-        clickRow(owners, int(gridColumn(owners, 0).indexOf(ownerLi)));
+        clickShownRow(owners, int(gridColumn(owners, 0).indexOf(ownerLi)));
         QCOMPARE(gridColumn(vouchers, 0).size(), 2);
         for (int row : {1, 0}) {
-            clickRow(vouchers, row);
+            clickShownRow(vouchers, row);
             const QString voucher = gridColumn(vouchers, 0).at(row);
             QCOMPARE(control<DataSet>(&w, "qry3")->sql(), "select * from bill where 单号='" + voucher + "'");
             QCOMPARE(sorted(gridColumn(lines, 2)), linesOf(voucher));
@@ -175,7 +205,7 @@ private slots:
         QTest::newRow("voucher without lines") << "3-3-303" << " where 房号 like '%3-3-303%' or 姓名 like '%3-3-303%'"
                                                << QStringList{"赵六"} << 1 << QStringList{};
         QTest::newRow("blanks only") << " \t " << "" << everyone << -1 << QStringList{};
-        QTest::newRow("inside the room number") << "-1-1" << " where 房号 like '%-1-1%' or 姓名 like '%-1-1%'"
+        QTest::newRow("inside the room number") << "-7-1" << " where 房号 like '%-7-1%' or 姓名 like '%-7-1%'"
                                                 << QStringList{"李四"} << 2 << QStringList{"物业费(住宅)"};
         QTest::newRow("inside the name") << "四" << " where 房号 like '%四%' or 姓名 like '%四%'"
                                          << QStringList{"李四"} << 2 << QStringList{"物业费(住宅)"};
@@ -193,7 +223,7 @@ private slots:
         QFETCH(QStringList, owners);
         QFETCH(int, vouchers);
         QFETCH(QStringList, fees);
-        const qint64 li = addOwner("李四", "1-1-101");
+        const qint64 li = addOwner("李四", "1-7-101");
         addLine(addVoucher(li, "2025-09-12 08:30:05", "300"), "物业费(住宅)", "1.5", "300");
         addVoucher(li, "2025-09-13 08:30:05", "0");
         const qint64 wang = addOwner("王五", "2-1-101");
@@ -262,25 +292,6 @@ private slots:
     }
 
     // ---- Receivables ----
-
-    void receivablesFixture()
-    {
-        const qint64 owner = addOwner("张三", "1-1-101");
-        for (int id : {5, 15, 50, 7, 23})
-            testdb::exec(QString("insert into dlyndx (id, 用户id) values (%1, %2)").arg(id).arg(owner));
-        const auto line = [](int voucher, const QString &amount, bool refunded = false) {
-            testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价, 是否退费) values (%1, '押金(住宅)', %2, 1, %3)")
-                             .arg(voucher)
-                             .arg(amount, refunded ? "'是'" : "NULL"));
-        };
-        line(5, "0.1");
-        line(5, "0.2");
-        line(15, "1234.5");
-        line(50, "300");
-        line(7, "12.35");
-        line(7, "1000", true); // refunded: not listed, not added
-        line(23, "NULL");      // counts as 0
-    }
 
     void receivablesLayout()
     {
