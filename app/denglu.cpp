@@ -2,6 +2,7 @@
 
 #include "ui/pictures.h"
 #include "ui/prompt.h"
+#include "app/startup.h"
 #include "ui/termination.h"
 #include "data/data.h"
 #include "data/gates.h"
@@ -113,6 +114,12 @@ void TForm3::FormShow()
             cbb1->setCurrentIndex(0);
     });
     edt1->setFocus();
+    const startup::Options &scripted = startup::options();
+    if (!scripted.loginName.isEmpty()) {
+        cbb1->setEditText(scripted.loginName);
+        edt1->setText(scripted.loginPassword);
+        QMetaObject::invokeMethod(this, &TForm3::Button1Click, Qt::QueuedConnection);
+    }
 }
 
 void TForm3::cbb1Select()
@@ -160,13 +167,3 @@ void TForm3::closeEvent(QCloseEvent *event)
     FormDialog::closeEvent(event);
 }
 
-void TForm3::keyPressEvent(QKeyEvent *event)
-{
-    // Escape would hide the dialog without a login and without the close
-    // request: the dialog has no cancel button, so the key does nothing.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    FormDialog::keyPressEvent(event);
-}

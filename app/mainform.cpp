@@ -6,6 +6,7 @@
 #include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
+#include "app/startup.h"
 #include "ui/termination.h"
 #include "charge/maipiao.h"
 #include "data/clock.h"
@@ -27,6 +28,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
@@ -175,6 +177,11 @@ void TForm1::showFirstTime()
     if (!termination::requested())
         showMaximized();
     emit firstShowingDone();
+    if (startup::options().quitAfterLogin && denglu::flag == 1 && !termination::requested()) {
+        std::printf("logged in: %s\n", qUtf8Printable(shared.currentOperator));
+        std::fflush(stdout);
+        termination::request();
+    }
 }
 
 void TForm1::FormShow()

@@ -2,14 +2,48 @@
 
 #include "app/denglu.h"
 #include "app/mainform.h"
+#include "ui/chinese.h"
 #include "ui/pictures.h"
 #include "ui/termination.h"
 #include "data/data.h"
 
 #include <QApplication>
+#include <QTextStream>
 #include <cstdio>
 
 namespace startup {
+
+namespace {
+Options &currentOptions()
+{
+    static Options o;
+    return o;
+}
+} // namespace
+
+Options parseOptions(const QStringList &arguments, const std::function<QString()> &readPasswordLine)
+{
+    Options o;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--login") && i + 1 < arguments.size()) {
+            o.loginName = arguments.at(++i);
+            o.loginPassword = readPasswordLine();
+        } else if (arguments.at(i) == QLatin1String("--quit-after-login")) {
+            o.quitAfterLogin = true;
+        }
+    }
+    return o;
+}
+
+const Options &options()
+{
+    return currentOptions();
+}
+
+void setOptions(const Options &options)
+{
+    currentOptions() = options;
+}
 
 Program::Program()
 {
@@ -51,6 +85,12 @@ int Program::exec()
 
 int run()
 {
+    if (!chinese::install())
+        std::fprintf(stderr, "velmora: Qt's Chinese translations (qtbase_zh_CN.qm) are missing; standard buttons speak English\n");
+    setOptions(parseOptions(QCoreApplication::arguments(), [] {
+        QTextStream in(stdin);
+        return in.readLine();
+    }));
     Program program;
     if (!program.begin()) {
         std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(program.error()));

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -12,6 +14,22 @@ class TForm3;
 // event loop, whose first act is the main window's first showing (the login and
 // the version gate). main() only creates the application and calls run().
 namespace startup {
+
+// What the command line asks for. "--login NAME" logs NAME in at the first
+// showing, with the password read as one line from standard input (never
+// from the command line, where other users could read it), through the login
+// dialog's own check; "--quit-after-login" ends the program once the main
+// window has been shown. Together they let a script check that an installed
+// client starts, reaches its database and logs in.
+struct Options
+{
+    QString loginName;
+    QString loginPassword;
+    bool quitAfterLogin = false;
+};
+Options parseOptions(const QStringList &arguments, const std::function<QString()> &readPasswordLine);
+const Options &options();
+void setOptions(const Options &options);
 
 class Program
 {

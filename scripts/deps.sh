@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
           qt6-svg-dev libsodium-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation
-          postgresql poppler-utils xvfb xauth)
+          postgresql poppler-utils xvfb xauth qt6-translations-l10n libxlsxwriter-dev python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

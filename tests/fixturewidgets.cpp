@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "app/denglu.h"
+#include "app/startup.h"
 #include "ui/modal.h"
 #include "ui/prompt.h"
 #include "ui/termination.h"
@@ -18,6 +19,7 @@ const bool windowResetAdded = [] {
         modal::setHook(nullptr);
         termination::reset();
         denglu::flag = 0;
+        startup::setOptions({});
     });
     return true;
 }();

@@ -284,6 +284,32 @@ private slots:
         QCOMPARE(testdb::column("select content from log"), QStringList());
     }
 
+    // Escape is no way out of a voucher being drawn up (it would discard it
+    // without a word), nor of the fee dialog or the front desk.
+    void escapeKeepsWindowsOpen()
+    {
+        const QString owner = addOwner("张三", "1-101", "75.75");
+        TForm4 desk;
+        desk.show();
+        QTest::keyClick(&desk, Qt::Key_Escape);
+        QVERIFY(desk.isVisible());
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            addFee(w, [](QDialog *f) {
+                chooseFee(static_cast<TForm14 *>(f), "水费(住宅)");
+                QTest::keyClick(f, Qt::Key_Escape);
+                QVERIFY(f->isVisible());
+                fixture::control<QLineEdit>(f, "edt1")->setText("35");
+                fixture::control<QPushButton>(f, "btn11")->click();
+            });
+            QTest::keyClick(w, Qt::Key_Escape);
+            QVERIFY(w->isVisible());
+            QCOMPARE(fixture::vouchers(), 1);
+            QCOMPARE(fixture::lines(), 1);
+        });
+        QCOMPARE(ui->messages.size(), 0);
+    }
+
     // The three checks of the charge in their order; only the exact 0 is refused.
     void chargeChecks()
     {

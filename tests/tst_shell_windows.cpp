@@ -11,6 +11,7 @@
 #include "app/mainform.h"
 #include "app/maker.h"
 #include "app/startup.h"
+#include "ui/chinese.h"
 #include "ui/termination.h"
 #include "data/clock.h"
 #include "data/data.h"
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -66,6 +68,29 @@ private slots:
         QApplication::processEvents(); // a queued termination ends here, not in the next test
         session.reset();
         appclock::pin(QDateTime());
+    }
+
+    // --- the standard texts and boxes ---
+
+    // Qt's own buttons speak Chinese; a short refusal keeps room for its
+    // caption; a box over a hidden window is centred on the screen.
+    void standardBoxes()
+    {
+        QVERIFY(chinese::install());
+        auto question = prompt::makeBox(nullptr, "你确定要关闭本系统吗?", "关闭确认", QMessageBox::Question,
+                                        QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question->button(QMessageBox::Yes)->text(), QString("是(&Y)"));
+        QCOMPARE(question->button(QMessageBox::No)->text(), QString("否(&N)"));
+
+        QWidget hiddenWindow;
+        hiddenWindow.setGeometry(0, 0, 200, 100);
+        auto refusal = prompt::makeBox(&hiddenWindow, "请选择收费方式", "提示信息", QMessageBox::Warning, QMessageBox::Ok);
+        QCOMPARE(refusal->button(QMessageBox::Ok)->text(), QString("确定"));
+        QCOMPARE(refusal->parentWidget(), nullptr);
+        refusal->show();
+        QVERIFY(refusal->width() >= refusal->fontMetrics().horizontalAdvance("提示信息") + prompt::CaptionMargin);
+        const QPoint screenCentre = refusal->screen()->availableGeometry().center();
+        QVERIFY((refusal->geometry().center() - screenCentre).manhattanLength() < 40);
     }
 
     // --- login dialog ---

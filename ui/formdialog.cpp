@@ -1,6 +1,7 @@
 #include "ui/formdialog.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -28,4 +29,13 @@ void FormDialog::showEvent(QShowEvent *event)
             move(screen->availableGeometry().center() - rect().center());
     }
     FormShow();
+}
+
+void FormDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

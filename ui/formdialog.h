@@ -1,9 +1,12 @@
 #pragma once
 #include <QDialog>
 
+class QKeyEvent;
 class QShowEvent;
 
-// The base of the function windows. FormShow() runs once, at the window's
+// The base of the function windows. Escape does nothing in them: closing is
+// always an act of its own (a button or the close box), never a stray key
+// that could drop a voucher being drawn up. FormShow() runs once, at the window's
 // first showing, before it is drawn; a window that asks for it is first
 // placed in the middle of its screen (fixed-size dialogs, not over their
 // parent, which may still be hidden at start-up). Maximised windows simply
@@ -21,6 +24,7 @@ protected:
     void setMaximised();
 
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_shown = false;

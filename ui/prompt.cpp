@@ -1,5 +1,8 @@
 #include "ui/prompt.h"
 
+#include <QGridLayout>
+#include <QSpacerItem>
+
 namespace prompt {
 namespace {
 Handler &handler()
@@ -14,9 +17,28 @@ QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QStr
 {
     if (handler())
         return handler()({text, caption, icon, buttons});
-    QMessageBox box(icon, caption, text, buttons, parent);
-    box.setObjectName(QStringLiteral("messageBox"));
-    return QMessageBox::StandardButton(box.exec());
+    std::unique_ptr<QMessageBox> box = makeBox(parent, text, caption, icon, buttons);
+    return QMessageBox::StandardButton(box->exec());
+}
+
+std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &text, const QString &caption,
+                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+{
+    // A box over a window that is not on screen (the hidden main window at
+    // start-up) would be placed over where that window would be: without a
+    // parent it is centred on the screen.
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    box->setObjectName(QStringLiteral("messageBox"));
+    // A box is as wide as its text; a short text would leave the title bar too
+    // narrow for its caption beside the window buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const int captionRoom = box->fontMetrics().horizontalAdvance(caption) + CaptionMargin;
+        grid->addItem(new QSpacerItem(captionRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
+    return box;
 }
 
 void warn(QWidget *parent, const QString &text, const QString &caption)

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -24,6 +25,13 @@ using Handler = std::function<QMessageBox::StandardButton(const Request &)>;
 
 QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QString &caption,
                                 QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+
+// The real box ask() shows when no handler is installed: centred on the
+// screen when its parent is not visible, never narrower than its caption
+// plus CaptionMargin pixels for the title bar's buttons.
+constexpr int CaptionMargin = 160;
+std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &text, const QString &caption,
+                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 
 // A refusal: warning icon, OK, caption "提示信息" unless given.
 void warn(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("提示信息"));

@@ -1,0 +1,220 @@
+#include "data/sheetwriter.h"
+
+#include "data/dberror.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <xlsxwriter.h>
+
+namespace {
+QString csvField(QString text)
+{
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
+        text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+QString csvText(const QVariant &value, schema::Kind kind)
+{
+    if (value.isNull())
+        return QString();
+    if (kind == schema::Kind::DateTime && value.canConvert<QDateTime>() && value.typeId() == QMetaType::QDateTime) {
+        const QDateTime moment = value.toDateTime();
+        return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("yyyy-MM-dd"))
+                                            : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return value.toString();
+}
+
+void check(lxw_error error, const char *what)
+{
+    if (error != LXW_NO_ERROR)
+        throw Failure(QStringLiteral("无法写入表格文件 (%1: %2)")
+                          .arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(error))));
+}
+} // namespace
+
+struct SheetWriter::Impl
+{
+    QString path;
+    QString partPath;
+    bool csv = false;
+    bool done = false;
+    // CSV
+    std::unique_ptr<QFile> file;
+    int sheets = 0;
+    // xlsx
+    lxw_workbook *workbook = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *dateTimeFormat = nullptr;
+    lxw_format *dateFormat = nullptr;
+    QString sheetName;
+    int sheetNumber = 0;
+    lxw_row_t row = 0;
+    QList<Column> columns;
+
+    void write(const QByteArray &bytes)
+    {
+        if (file->write(bytes) != bytes.size())
+            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, file->errorString()));
+    }
+
+    void startXlsxSheet(const QString &name)
+    {
+        QString title = name.left(31);
+        if (sheetNumber > 0)
+            title = QStringLiteral("%1 (%2)").arg(name.left(24)).arg(sheetNumber + 1);
+        sheet = workbook_add_worksheet(workbook, title.toUtf8().constData());
+        if (!sheet)
+            throw Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+        ++sheetNumber;
+        row = 0;
+        for (int c = 0; c < columns.size(); ++c)
+            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(), nullptr),
+                  "title");
+        row = 1;
+    }
+};
+
+SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
+{
+    d->path = path;
+    d->csv = isCsv(path);
+    const QFileInfo info(path);
+    d->partPath = info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".part"));
+    QFile::remove(d->partPath);
+    if (d->csv) {
+        d->file = std::make_unique<QFile>(d->partPath);
+        if (!d->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, d->file->errorString()));
+        d->write(QByteArray("\xEF\xBB\xBF"));
+    } else {
+        lxw_workbook_options options = {};
+        options.constant_memory = LXW_TRUE;
+        const QByteArray tmp = QDir::tempPath().toUtf8();
+        options.tmpdir = const_cast<char *>(tmp.constData());
+        d->workbook = workbook_new_opt(d->partPath.toUtf8().constData(), &options);
+        if (!d->workbook)
+            throw Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+        d->dateTimeFormat = workbook_add_format(d->workbook);
+        format_set_num_format(d->dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
+        d->dateFormat = workbook_add_format(d->workbook);
+        format_set_num_format(d->dateFormat, "yyyy-mm-dd");
+    }
+}
+
+SheetWriter::~SheetWriter()
+{
+    if (!d->done)
+        abort();
+}
+
+bool SheetWriter::isCsv(const QString &path)
+{
+    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+}
+
+void SheetWriter::addSheet(const QString &name, const QList<Column> &columns)
+{
+    d->columns = columns;
+    if (d->csv) {
+        if (d->sheets > 0)
+            d->write(QByteArray("\r\n") + csvField(name).toUtf8() + QByteArray("\r\n"));
+        QStringList titles;
+        for (const Column &c : columns)
+            titles << csvField(c.title);
+        d->write(titles.join(QLatin1Char(',')).toUtf8() + QByteArray("\r\n"));
+        ++d->sheets;
+        return;
+    }
+    d->sheetName = name;
+    d->sheetNumber = 0;
+    d->startXlsxSheet(name);
+}
+
+void SheetWriter::addRow(const QVector<QVariant> &values)
+{
+    if (d->csv) {
+        QStringList fields;
+        for (int c = 0; c < d->columns.size(); ++c)
+            fields << csvField(csvText(values.value(c), d->columns.at(c).kind));
+        d->write(fields.join(QLatin1Char(',')).toUtf8() + QByteArray("\r\n"));
+        return;
+    }
+    if (d->row >= lxw_row_t(MaxSheetRows))
+        d->startXlsxSheet(d->sheetName);
+    for (int c = 0; c < d->columns.size(); ++c) {
+        const QVariant value = values.value(c);
+        if (value.isNull())
+            continue;
+        const lxw_col_t col = lxw_col_t(c);
+        switch (d->columns.at(c).kind) {
+        case schema::Kind::Integer:
+        case schema::Kind::Decimal: {
+            bool ok = false;
+            const double number = value.toString().trimmed().toDouble(&ok);
+            if (ok) {
+                check(worksheet_write_number(d->sheet, d->row, col, number, nullptr), "number");
+                continue;
+            }
+            break;
+        }
+        case schema::Kind::DateTime: {
+            QDateTime moment = value.toDateTime();
+            if (value.typeId() == QMetaType::QString)
+                moment = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (moment.isValid()) {
+                const QDate date = moment.date();
+                const QTime time = moment.time();
+                lxw_datetime when = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                                     double(time.second())};
+                check(worksheet_write_datetime(d->sheet, d->row, col, &when,
+                                               time == QTime(0, 0) ? d->dateFormat : d->dateTimeFormat),
+                      "date-time");
+                continue;
+            }
+            break;
+        }
+        case schema::Kind::Text:
+            break;
+        }
+        check(worksheet_write_string(d->sheet, d->row, col, value.toString().toUtf8().constData(), nullptr), "text");
+    }
+    ++d->row;
+}
+
+void SheetWriter::finish()
+{
+    if (d->csv) {
+        if (!d->file->flush())
+            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(d->path, d->file->errorString()));
+        d->file->close();
+    } else {
+        lxw_workbook *workbook = d->workbook;
+        d->workbook = nullptr;
+        check(workbook_close(workbook), "close");
+    }
+    QFile::remove(d->path);
+    if (!QFile::rename(d->partPath, d->path))
+        throw Failure(QStringLiteral("无法写入表格文件 %1").arg(d->path));
+    d->done = true;
+}
+
+void SheetWriter::abort()
+{
+    if (d->file)
+        d->file->close();
+    if (d->workbook) {
+        workbook_close(d->workbook);
+        d->workbook = nullptr;
+    }
+    QFile::remove(d->partPath);
+    d->done = true;
+}

@@ -1,0 +1,144 @@
+// Spreadsheet files written row by row: read back cell by cell (xlsx through
+// openpyxl), CSV with its byte-order mark, and no file left behind by a
+// cancelled or failed export.
+#include "fixtures.h"
+
+#include "data/dberror.h"
+#include "data/sheetwriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Every sheet of an .xlsx file: {name: [[cell, ...], ...]}, each cell as
+// "type:value" (n number, d date-time, s text, - empty).
+QJsonObject readXlsx(const QString &path)
+{
+    const char *script = R"(
+import json, sys, datetime, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = {}
+for sheet in book.worksheets:
+    rows = []
+    for row in sheet.iter_rows(values_only=True):
+        cells = []
+        for v in row:
+            if v is None: cells.append('-')
+            elif isinstance(v, datetime.datetime): cells.append('d:' + v.strftime('%Y-%m-%d %H:%M:%S'))
+            elif isinstance(v, (int, float)): cells.append('n:' + repr(v))
+            else: cells.append('s:' + str(v))
+        rows.append(cells)
+    out[sheet.title] = rows
+print(json.dumps(out, ensure_ascii=False))
+)";
+    QProcess python;
+    // Debian's own interpreter: python3-openpyxl installs there.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        qFatal("openpyxl could not read %s: %s", qPrintable(path), python.readAllStandardError().constData());
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+QStringList rowOf(const QJsonObject &book, const QString &sheet, int row)
+{
+    QStringList cells;
+    for (const QJsonValue &v : book.value(sheet).toArray().at(row).toArray())
+        cells << v.toString();
+    return cells;
+}
+
+const QList<SheetWriter::Column> Columns = {{QStringLiteral("房号"), schema::Kind::Text},
+                                            {QStringLiteral("金额"), schema::Kind::Decimal},
+                                            {QStringLiteral("单号"), schema::Kind::Integer},
+                                            {QStringLiteral("收费日期"), schema::Kind::DateTime}};
+} // namespace
+
+class TestSheetWriter : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir folder;
+
+private slots:
+    void init() { fixture::resetProcess(); }
+
+    void xlsxCellsKeepTheirTypes()
+    {
+        const QString path = folder.filePath("单据.xlsx");
+        SheetWriter writer(path);
+        writer.addSheet("单据", Columns);
+        writer.addRow({"1-101", "1917.50", 17, QDateTime(QDate(2025, 9, 12), QTime(8, 30, 5))});
+        writer.addRow({"2-2,\"B\"", QVariant(), 18, QVariant()});
+        writer.addRow({"3-3", "0.1", 19, "2025-09-13 00:00:00"});
+        writer.addSheet("汇总", {{"现金", schema::Kind::Decimal}});
+        writer.addRow({"1200.00"});
+        writer.finish();
+
+        const QJsonObject book = readXlsx(path);
+        QCOMPARE(book.keys(), QStringList({"单据", "汇总"}));
+        QCOMPARE(rowOf(book, "单据", 0), QStringList({"s:房号", "s:金额", "s:单号", "s:收费日期"}));
+        QCOMPARE(rowOf(book, "单据", 1), QStringList({"s:1-101", "n:1917.5", "n:17", "d:2025-09-12 08:30:05"}));
+        QCOMPARE(rowOf(book, "单据", 2), QStringList({"s:2-2,\"B\"", "-", "n:18", "-"}));
+        QCOMPARE(rowOf(book, "单据", 3), QStringList({"s:3-3", "n:0.1", "n:19", "d:2025-09-13 00:00:00"}));
+        QCOMPARE(rowOf(book, "汇总", 1), QStringList({"n:1200"}));
+        QVERIFY(!QFile::exists(folder.filePath(".单据.xlsx.part")));
+    }
+
+    void csvIsUtf8WithMarkAndQuotes()
+    {
+        const QString path = folder.filePath("单据.csv");
+        SheetWriter writer(path);
+        writer.addSheet("单据", Columns);
+        writer.addRow({"2-2,\"B\"", "35", 18, QDateTime(QDate(2025, 9, 12), QTime(8, 30, 5))});
+        writer.addSheet("汇总", {{"现金", schema::Kind::Decimal}});
+        writer.addRow({"1200.00"});
+        writer.finish();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") +
+                                     QString("房号,金额,单号,收费日期\r\n\"2-2,\"\"B\"\"\",35,18,2025-09-12 08:30:05\r\n"
+                                             "\r\n汇总\r\n现金\r\n1200.00\r\n")
+                                         .toUtf8());
+    }
+
+    // A cancelled export leaves neither the file nor its temporary; an
+    // earlier file of that name stays as it was until an export finishes.
+    void abortLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "cancel.xlsx";
+        QTest::newRow("csv") << "cancel.csv";
+    }
+    void abortLeavesNoFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir own;
+        const QString path = own.filePath(name);
+        {
+            SheetWriter writer(path);
+            writer.addSheet("单据", Columns);
+            writer.addRow({"1-101", "1", 1, QVariant()});
+            writer.abort();
+        }
+        {
+            SheetWriter writer(path);
+            writer.addSheet("单据", Columns);
+            // destroyed without finish(): a failure on the way
+        }
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void unwritableFolderFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(Failure, SheetWriter(folder.filePath("missing/folder/x.csv")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetWriter)
+#include "tst_data_sheetwriter.moc"

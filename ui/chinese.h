@@ -1,0 +1,10 @@
+#pragma once
+
+// Qt's own texts (the buttons of message boxes, the file, print and
+// page-setup dialogs) in Chinese, from the translations installed with Qt.
+namespace chinese {
+
+// Loads qtbase_zh_CN into the application once; false when the file is missing.
+bool install();
+
+} // namespace chinese
