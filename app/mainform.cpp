@@ -131,7 +131,10 @@ TForm1::TForm1(QWidget *parent)
 
     tmr1 = new QTimer(this);
     tmr1->setObjectName(QStringLiteral("tmr1"));
-    tmr1->setInterval(10);
+    // The clock's text changes once a second: the timer wakes just after each
+    // whole second instead of polling.
+    tmr1->setSingleShot(true);
+    tmr1->setTimerType(Qt::PreciseTimer);
     connect(tmr1, &QTimer::timeout, this, &TForm1::tmr1Timer);
 
     FormCreate();
@@ -168,7 +171,6 @@ void TForm1::FormCreate()
     shared.localVersion = inifile::localVersion();
     setWindowTitle(windowTitle() + shared.localVersion);
     tmr1Timer();
-    tmr1->start();
 }
 
 void TForm1::showFirstTime()
@@ -189,6 +191,7 @@ void TForm1::FormShow()
     // Its creation connects again and reads the database version anew.
     m_login = new TForm3(this);
     modal::exec(m_login);
+    tmr1Timer(); // the operator who just logged in, at once
 
     if (gates::mustUpdate(shared.localVersion, shared.databaseVersion)) {
         prompt::warn(this, QStringLiteral("有新的版本,请注意更新!"));
@@ -223,6 +226,7 @@ void TForm1::tmr1Timer()
     panels[1]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                        now.time().toString(QStringLiteral("HH:mm:ss")));
     panels[3]->setText(QStringLiteral("【") + shared.currentOperator + QStringLiteral("】"));
+    tmr1->start(appclock::msecsToNextSecond(QDateTime::currentMSecsSinceEpoch()));
 }
 
 // Commands.

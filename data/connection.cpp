@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -162,6 +163,7 @@ Connection::Connection(QString name) : m_name(std::move(name)) {}
 Connection::~Connection()
 {
     close();
+    m_prepared.clear();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 }
@@ -178,6 +180,7 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
+    dropCaches();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
         db.close();
@@ -211,8 +214,8 @@ void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
         if (!db.open())
             throw DbError(QStringLiteral("无法打开%1:%2").arg(spec.describe(), db.lastError().text()));
         m_engine = Engine::Sqlite;
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        setUpStatement(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
+        setUpStatement(QStringLiteral("PRAGMA synchronous=NORMAL"));
     } else if (spec.engine == Engine::Postgres) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         db.setDatabaseName(spec.database);
@@ -242,26 +245,116 @@ void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
 
 void Connection::exec(const QString &sql)
 {
+    beforeStatement();
     QSqlQuery query(database());
+    query.setForwardOnly(true);
     if (!query.exec(sql))
         throw DbError(query.lastError().text());
+    // A statement is done only when it has run to its end.
+    while (query.next()) {
+    }
+    if (query.lastError().isValid())
+        throw DbError(query.lastError().text());
+}
+
+void Connection::setUpStatement(const QString &sql, const QString &expected)
+{
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        throw DbError(QStringLiteral("%1:%2").arg(sql, query.lastError().text()));
+    const QString answer = query.next() ? query.value(0).toString() : QString();
+    if (!expected.isEmpty() && answer.compare(expected, Qt::CaseInsensitive) != 0)
+        throw DbError(QStringLiteral("%1 没有生效(数据库回答 %2)").arg(sql, answer));
 }
 
 void Connection::begin()
 {
+    beforeStatement();
     if (!database().transaction())
         throw DbError(database().lastError().text());
+    ++m_transactionDepth;
 }
 
 void Connection::commit()
 {
+    beforeStatement();
     if (!database().commit())
         throw DbError(database().lastError().text());
+    m_transactionDepth = 0;
 }
 
 void Connection::rollback()
 {
+    try {
+        beforeStatement();
+    } catch (const DbError &) {
+        // The rollback goes ahead; the reader has already reported nothing.
+    }
     database().rollback();
+    m_transactionDepth = 0;
+}
+
+void Connection::addPendingReader(const void *reader, std::function<void()> readRest)
+{
+    m_pendingReaders.insert(reader, std::move(readRest));
+}
+
+void Connection::removePendingReader(const void *reader)
+{
+    m_pendingReaders.remove(reader);
+}
+
+void Connection::beforeStatement()
+{
+    while (!m_pendingReaders.isEmpty()) {
+        const auto it = m_pendingReaders.begin();
+        const std::function<void()> readRest = it.value();
+        m_pendingReaders.erase(it);
+        readRest();
+    }
+}
+
+QSqlQuery &Connection::prepared(const QString &sql)
+{
+    beforeStatement();
+    std::shared_ptr<QSqlQuery> &query = m_prepared[sql];
+    if (!query) {
+        auto fresh = std::make_shared<QSqlQuery>(database());
+        fresh->setForwardOnly(true);
+        if (!fresh->prepare(sql)) {
+            const QString message = fresh->lastError().text();
+            m_prepared.remove(sql);
+            throw DbError(message);
+        }
+        query = fresh;
+    }
+    return *query;
+}
+
+QStringList Connection::tableColumns(const QString &table)
+{
+    const QString key = table.toLower();
+    const auto known = m_tableColumns.constFind(key);
+    if (known != m_tableColumns.constEnd())
+        return *known;
+    beforeStatement();
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("select * from %1 where 1=0").arg(table)))
+        throw DbError(query.lastError().text());
+    QStringList columns;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    m_tableColumns.insert(key, columns);
+    return columns;
+}
+
+void Connection::dropCaches()
+{
+    m_pendingReaders.clear();
+    m_prepared.clear();
+    m_tableColumns.clear();
+    m_transactionDepth = 0;
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

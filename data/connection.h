@@ -1,7 +1,12 @@
 #pragma once
+#include <QHash>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QString>
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
 
 enum class Engine { None, Sqlite, Postgres };
 
@@ -55,13 +60,33 @@ public:
     void begin();
     void commit();
     void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // A result still being read on PostgreSQL holds the connection (libpq
+    // sends one statement at a time): its reader registers a function that
+    // reads the rest, and every statement first calls beforeStatement().
+    void addPendingReader(const void *reader, std::function<void()> readRest);
+    void removePendingReader(const void *reader);
+    void beforeStatement();
+
+    // One prepared statement per statement text for the life of the
+    // connection: a write repeated sends its values only.
+    QSqlQuery &prepared(const QString &sql);
+    // Column names of a table as the engine reports them, read once.
+    QStringList tableColumns(const QString &table);
 
 private:
     void openSpec(const ConnectionSpec &spec, MissingFile missing);
+    void setUpStatement(const QString &sql, const QString &expected = QString());
+    void dropCaches();
 
     QString m_name;
     Engine m_engine = Engine::None;
     QString m_description;
+    int m_transactionDepth = 0;
+    QHash<const void *, std::function<void()>> m_pendingReaders;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    QHash<QString, QStringList> m_tableColumns;
 };
 
 // Groups statements: commits when told, rolls back when left without commit.

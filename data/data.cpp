@@ -1,6 +1,7 @@
 #include "data/data.h"
 
 #include "data/clock.h"
+#include "data/dberror.h"
 #include "data/inifile.h"
 #include "data/textutil.h"
 
@@ -18,6 +19,16 @@ Tkvddm::Tkvddm(QObject *parent)
 
 Tkvddm::~Tkvddm()
 {
+    // Statistics kept fresh where it is cheap: the engine analyses only what
+    // changed enough since last time, within a bounded effort.
+    if (con1.isOpen() && con1.engine() == Engine::Sqlite) {
+        try {
+            con1.exec(QStringLiteral("PRAGMA analysis_limit=400"));
+            con1.exec(QStringLiteral("PRAGMA optimize"));
+        } catch (const DbError &) {
+            // Closing goes on; the next close tries again.
+        }
+    }
     delete qry1;
     qry1 = nullptr;
     if (kvddm == this)
@@ -42,6 +53,10 @@ void Tkvddm::logjilu(const QString &text, const QString &operatorName)
 void Tkvddm::connect()
 {
     const QString connectionString = textutil::trim(inifile::connectionString());
+    if (con1.isOpen() && connectionString == m_connectedWith)
+        return;
+    m_connectedWith.clear();
     con1.close();
     con1.open(connectionString);
+    m_connectedWith = connectionString;
 }

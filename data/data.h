@@ -20,8 +20,13 @@ public:
     // Appends operator + ",进行了" + text + "的操作!" with the current date-time.
     void logjilu(const QString &text, const QString &operatorName);
 
-    // (Re)opens con1 with the connection string of id.ini. Throws DbError.
+    // Opens con1 with the connection string of id.ini; when con1 is already
+    // open on that same string it stays as it is (one connection from start
+    // to end). Throws DbError.
     void connect();
+
+private:
+    QString m_connectedWith;
 };
 
 extern Tkvddm *kvddm;

@@ -4,14 +4,19 @@
 #include "data/textutil.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
+#include <limits>
 
-const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+#include <libpq-fe.h>
+#include <charconv>
+
+namespace {
 
 // "select <columns> from <one table> [where|order ...]": the table a new or
 // edited row is written back to. Joins and aliases leave it empty.
@@ -50,28 +55,71 @@ schema::Kind kindOfDriverType(int metaType)
     }
 }
 
-QDateTime parseDateTime(const QString &text)
+// The local date-time of a wall-clock text (one time-zone lookup), or an
+// invalid one.
+QDateTime localDateTime(const QString &text)
 {
-    const QString t = textutil::trim(text);
-    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz",
-                                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy/M/d H:mm:ss",
-                                          "yyyy/M/d H:mm", "yyyy-M-d H:mm:ss", "yyyy-M-d H:mm"};
-    for (const char *format : formats) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
-        if (dt.isValid())
-            return dt;
+    QDate date;
+    QTime time;
+    if (!textutil::splitWallClock(text, &date, &time))
+        return QDateTime();
+    return QDateTime(date, time);
+}
+
+// The PostgreSQL result the driver is reading, to take the text of a cell
+// as the server sent it: no per-value conversion by the driver.
+PGresult *pgResult(const QSqlQuery &query)
+{
+    const QVariant handle = query.result()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGresult*") != 0)
+        return nullptr;
+    return *static_cast<PGresult *const *>(handle.constData());
+}
+
+QVariant pgCell(PGresult *result, int row, int column, schema::Kind kind)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (kind) {
+    case schema::Kind::Integer: {
+        qint64 v = 0;
+        const auto [end, error] = std::from_chars(text, text + length, v);
+        if (error == std::errc() && end == text + length)
+            return v;
+        double d = 0;
+        const auto [dend, derror] = std::from_chars(text, text + length, d);
+        if (derror == std::errc() && dend == text + length)
+            return qint64(d);
+        break;
     }
-    for (const char *format : {"yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"}) {
-        const QDate d = QDate::fromString(t, QString::fromLatin1(format));
-        if (d.isValid())
-            return QDateTime(d, QTime(0, 0));
+    case schema::Kind::Decimal: {
+        double d = 0;
+        const auto [end, error] = std::from_chars(text, text + length, d);
+        if (error == std::errc() && end == text + length)
+            return d;
+        break;
     }
-    return QDateTime();
+    case schema::Kind::DateTime: {
+        const QString raw = QString::fromLatin1(text, length);
+        const QString canonical = textutil::wallClock(raw);
+        return canonical.isNull() ? raw : canonical;
+    }
+    case schema::Kind::Text:
+        break;
+    }
+    return QString::fromUtf8(text, length);
 }
 
 } // namespace
 
 DataSet::DataSet(Connection &connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+
+DataSet::~DataSet()
+{
+    finishQuery();
+}
 
 void DataSet::setSql(const QString &sql)
 {
@@ -87,55 +135,167 @@ void DataSet::open(const QString &sql)
 
 void DataSet::openForAppend(const QString &table)
 {
-    open(QStringLiteral("select * from %1 where 1=0").arg(table));
+    // The columns of one of the client's tables come from its description
+    // (named as the engine reports them: PostgreSQL folds Latin letters to
+    // lower case); any other table's are read once per connection.
+    QStringList columns;
+    if (const schema::Table *known = schema::findTable(table)) {
+        for (const schema::Column &column : known->columns)
+            columns << (m_connection.engine() == Engine::Postgres ? column.name.toLower() : column.name);
+    } else {
+        columns = m_connection.tableColumns(table);
+    }
+    close();
+    setSql(QStringLiteral("select * from %1 where 1=0").arg(table));
+    m_table = table;
+    setColumns(columns, QVector<int>(columns.size(), QMetaType::QString));
+    m_state = State::Browse;
+    m_current = -1;
+    m_eof = true;
+    emit reset();
+    emit currentRowChanged(m_current);
 }
 
 void DataSet::open()
 {
     if (isOpen())
         close();
-    QSqlQuery query(m_connection.database());
-    query.setForwardOnly(true);
-    if (!query.exec(m_sql))
-        throw DbError(query.lastError().text());
+    m_connection.beforeStatement();
+    auto query = std::make_unique<QSqlQuery>(m_connection.database());
+    // Forward only: the driver keeps no rows of its own (on PostgreSQL it
+    // reads the result row by row).
+    query->setForwardOnly(true);
+    if (!query->exec(m_sql))
+        throw DbError(query->lastError().text());
     m_table = singleTable(m_sql);
-    loadResult(query);
+    const QSqlRecord record = query->record();
+    QStringList names;
+    QVector<int> types;
+    for (int i = 0; i < record.count(); ++i) {
+        names << record.fieldName(i);
+        types << record.field(i).metaType().id();
+    }
+    setColumns(names, types);
+    m_query = std::move(query);
+    m_readFromQuery = 0;
+    m_queryTotal = -1;
     m_state = State::Browse;
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    try {
+        readRows(PageRows);
+    } catch (...) {
+        close();
+        throw;
+    }
+    if (m_query && m_connection.engine() == Engine::Postgres)
+        m_connection.addPendingReader(this, [this] { readRows(std::numeric_limits<int>::max()); });
+    m_current = m_store.size() == 0 ? -1 : 0;
+    m_eof = m_store.size() == 0;
     emit reset();
     emit currentRowChanged(m_current);
 }
 
-void DataSet::loadResult(QSqlQuery &query)
+void DataSet::setColumns(const QStringList &names, const QVector<int> &driverTypes)
 {
-    const QSqlRecord record = query.record();
     m_columns.clear();
     m_kinds.clear();
-    m_rows.clear();
-    for (int i = 0; i < record.count(); ++i) {
-        const QString name = record.fieldName(i);
+    m_store.clear();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names[i];
         m_columns << name;
         std::optional<schema::Kind> kind;
         if (!m_table.isEmpty())
             kind = schema::columnKind(m_table, name);
         if (!kind)
             kind = schema::columnKindAnywhere(name);
-        m_kinds << (kind ? *kind : kindOfDriverType(record.field(i).metaType().id()));
+        m_kinds << (kind ? *kind : kindOfDriverType(driverTypes.value(i)));
     }
-    while (query.next()) {
-        QVector<QVariant> row(m_columns.size());
-        for (int i = 0; i < m_columns.size(); ++i)
-            row[i] = normalise(query.value(i), m_kinds[i]);
-        m_rows.append(row);
+}
+
+int DataSet::readRows(int limit) const
+{
+    if (!m_query)
+        return 0;
+    const int first = m_store.size();
+    int count = 0;
+    const int columns = int(m_columns.size());
+    QVector<QVariant> row(columns);
+    while (count < limit) {
+        if (!m_query->next()) {
+            const QSqlError error = m_query->lastError();
+            finishQuery();
+            if (error.isValid())
+                throw DbError(error.text());
+            break;
+        }
+        if (PGresult *result = pgResult(*m_query)) {
+            const int r = PQntuples(result) == 1 ? 0 : m_query->at();
+            for (int i = 0; i < columns; ++i)
+                row[i] = pgCell(result, r, i, m_kinds[i]);
+        } else {
+            for (int i = 0; i < columns; ++i)
+                row[i] = normalise(m_query->value(i), m_kinds[i]);
+        }
+        m_store.append(row);
+        ++count;
     }
+    m_readFromQuery += count;
+    if (count > 0)
+        emit const_cast<DataSet *>(this)->rowsFetched(first, first + count - 1);
+    return count;
+}
+
+void DataSet::finishQuery() const
+{
+    if (!m_query)
+        return;
+    m_connection.removePendingReader(this);
+    m_query->finish();
+    m_query.reset();
+}
+
+int DataSet::fetchMore(int rows)
+{
+    return readRows(rows);
+}
+
+bool DataSet::haveRow(int row) const
+{
+    if (row < 0)
+        return false;
+    if (row >= m_store.size() && m_query)
+        readRows(std::max(PageRows, row + 1 - m_store.size()));
+    return row < m_store.size();
+}
+
+int DataSet::recordCount() const
+{
+    if (!m_query)
+        return m_store.size();
+    if (m_connection.engine() == Engine::Postgres) {
+        readRows(std::numeric_limits<int>::max());
+        return m_store.size();
+    }
+    // The engine counts what is left; no rows come to the client.
+    if (m_queryTotal < 0) {
+        QSqlQuery count(m_connection.database());
+        if (!count.exec(QStringLiteral("select count(*) from (%1) as counted").arg(m_sql)) || !count.next())
+            throw DbError(count.lastError().text());
+        m_queryTotal = count.value(0).toLongLong();
+    }
+    return int(m_store.size() + std::max<qint64>(0, m_queryTotal - m_readFromQuery));
+}
+
+bool DataSet::isEmpty() const
+{
+    return !haveRow(0);
 }
 
 void DataSet::close()
 {
     const bool wasOpen = isOpen();
+    finishQuery();
     m_state = State::Closed;
-    m_rows.clear();
+    m_store.clear();
     m_columns.clear();
     m_kinds.clear();
     m_current = -1;
@@ -170,18 +330,20 @@ QVariant DataSet::normalise(const QVariant &raw, schema::Kind kind) const
         return ok ? QVariant(v) : raw;
     }
     case schema::Kind::DateTime: {
+        // Kept as wall-clock text; a QDateTime from a driver gives its date and time.
         if (raw.metaType().id() == QMetaType::QDateTime)
-            return raw.toDateTime();
+            return textutil::wallClock(raw.toDateTime().date(), raw.toDateTime().time());
         if (raw.metaType().id() == QMetaType::QDate)
-            return QDateTime(raw.toDate(), QTime(0, 0));
-        const QDateTime dt = parseDateTime(raw.toString());
-        return dt.isValid() ? QVariant(dt) : raw;
+            return textutil::wallClock(raw.toDate(), QTime(0, 0));
+        const QString text = raw.toString();
+        const QString canonical = textutil::wallClock(text);
+        return canonical.isNull() ? QVariant(text) : QVariant(canonical);
     }
     case schema::Kind::Text:
         if (raw.metaType().id() == QMetaType::Double)
             return textutil::general(raw.toDouble());
         if (raw.metaType().id() == QMetaType::QDateTime)
-            return raw.toDateTime().toString(DateTimeFormat);
+            return textutil::wallClock(raw.toDateTime().date(), raw.toDateTime().time());
         return raw.toString();
     }
     return raw;
@@ -196,15 +358,15 @@ QString DataSet::displayText(const QVariant &value, schema::Kind kind)
         if (value.metaType().id() == QMetaType::Double)
             return textutil::general(value.toDouble());
         return value.toString();
-    case schema::Kind::DateTime:
-        if (value.metaType().id() == QMetaType::QDateTime) {
-            const QDateTime dt = value.toDateTime();
-            // A date without time of day shows as the date alone.
-            if (dt.time() == QTime(0, 0))
-                return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-            return dt.toString(DateTimeFormat);
-        }
-        return value.toString();
+    case schema::Kind::DateTime: {
+        QString text = value.metaType().id() == QMetaType::QDateTime
+                           ? textutil::wallClock(value.toDateTime().date(), value.toDateTime().time())
+                           : value.toString();
+        // A date without time of day shows as the date alone.
+        if (text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00")))
+            text.truncate(10);
+        return text;
+    }
     case schema::Kind::Integer:
     case schema::Kind::Text:
         return value.toString();
@@ -212,10 +374,20 @@ QString DataSet::displayText(const QVariant &value, schema::Kind kind)
     return value.toString();
 }
 
+QVector<QVariant> DataSet::currentValues() const
+{
+    return m_store.row(m_current, int(m_columns.size()));
+}
+
+void DataSet::storeCurrent(const QVector<QVariant> &values)
+{
+    m_store.replace(m_current, values);
+}
+
 void DataSet::setCurrentRow(int row)
 {
-    if (row < 0 || row >= m_rows.size() || row == m_current) {
-        if (row >= 0 && row < m_rows.size())
+    if (!haveRow(row) || row == m_current) {
+        if (row >= 0 && row < m_store.size())
             m_eof = false;
         return;
     }
@@ -228,7 +400,7 @@ void DataSet::setCurrentRow(int row)
 
 void DataSet::first()
 {
-    if (m_rows.isEmpty()) {
+    if (!haveRow(0)) {
         m_eof = true;
         return;
     }
@@ -238,7 +410,7 @@ void DataSet::first()
 
 void DataSet::next()
 {
-    if (m_current + 1 >= m_rows.size()) {
+    if (!haveRow(m_current + 1)) {
         m_eof = true;
         return;
     }
@@ -265,7 +437,7 @@ int DataSet::requireField(const QString &name) const
 
 void DataSet::requireRow() const
 {
-    if (m_current < 0 || m_current >= m_rows.size())
+    if (m_current < 0 || m_current >= m_store.size())
         throw DbError(QStringLiteral("数据集中没有当前记录"));
 }
 
@@ -274,12 +446,13 @@ QVariant DataSet::value(const QString &name) const
     const int index = requireField(name);
     if (m_current < 0)
         return QVariant(); // an empty result reads as NULL
-    return m_rows[m_current][index];
+    return valueAt(m_current, index);
 }
 
 bool DataSet::isNull(const QString &name) const
 {
-    return value(name).isNull();
+    const int index = requireField(name);
+    return m_current < 0 || m_store.cell(m_current, index).isNull();
 }
 
 QString DataSet::asText(const QString &name) const
@@ -287,28 +460,30 @@ QString DataSet::asText(const QString &name) const
     const int index = requireField(name);
     if (m_current < 0)
         return QString();
-    return displayText(m_rows[m_current][index], m_kinds[index]);
+    return displayText(m_store.cell(m_current, index), m_kinds[index]);
 }
 
 double DataSet::asFloat(const QString &name) const
 {
-    const QVariant v = value(name);
+    const int index = requireField(name);
+    const QVariant v = m_current < 0 ? QVariant() : m_store.cell(m_current, index);
     if (v.isNull())
         return 0;
     if (v.metaType().id() == QMetaType::QString) {
         double d = 0;
-        if (!textutil::parseNumber(v.toString(), &d))
-            throw DbError(QStringLiteral("“%1”不是有效的数字").arg(v.toString()));
+        if (m_kinds[index] == schema::Kind::DateTime || !textutil::parseNumber(v.toString(), &d))
+            throw DbError(m_kinds[index] == schema::Kind::DateTime
+                              ? QStringLiteral("字段 %1 不是数字").arg(name)
+                              : QStringLiteral("“%1”不是有效的数字").arg(v.toString()));
         return d;
     }
-    if (v.metaType().id() == QMetaType::QDateTime)
-        throw DbError(QStringLiteral("字段 %1 不是数字").arg(name));
     return v.toDouble();
 }
 
 qint64 DataSet::asInteger(const QString &name) const
 {
-    const QVariant v = value(name);
+    const int index = requireField(name);
+    const QVariant v = m_current < 0 ? QVariant() : m_store.cell(m_current, index);
     if (v.isNull())
         return 0;
     bool ok = false;
@@ -321,12 +496,11 @@ qint64 DataSet::asInteger(const QString &name) const
 
 QDateTime DataSet::asDateTime(const QString &name) const
 {
-    const QVariant v = value(name);
+    const int index = requireField(name);
+    const QVariant v = m_current < 0 ? QVariant() : m_store.cell(m_current, index);
     if (v.isNull())
         return QDateTime();
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime();
-    const QDateTime dt = parseDateTime(v.toString());
+    const QDateTime dt = localDateTime(v.toString());
     if (!dt.isValid())
         throw DbError(QStringLiteral("“%1”不是有效的日期时间").arg(v.toString()));
     return dt;
@@ -334,16 +508,21 @@ QDateTime DataSet::asDateTime(const QString &name) const
 
 QVariant DataSet::valueAt(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_columns.size() || !haveRow(row))
         return QVariant();
-    return m_rows[row][column];
+    const QVariant v = m_store.cell(row, column);
+    if (m_kinds[column] == schema::Kind::DateTime && !v.isNull()) {
+        const QDateTime dt = localDateTime(v.toString());
+        return dt.isValid() ? QVariant(dt) : v;
+    }
+    return v;
 }
 
 QString DataSet::textAt(int row, int column) const
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= m_columns.size() || !haveRow(row))
         return QString();
-    return displayText(valueAt(row, column), m_kinds[column]);
+    return displayText(m_store.cell(row, column), m_kinds[column]);
 }
 
 void DataSet::requireEditing(const char *action) const
@@ -362,9 +541,9 @@ void DataSet::append()
         post();
     m_before.clear();
     m_changed = QVector<bool>(m_columns.size(), false);
-    m_rows.append(QVector<QVariant>(m_columns.size()));
+    m_store.append(QVector<QVariant>(m_columns.size()));
     m_state = State::Insert;
-    m_current = int(m_rows.size()) - 1;
+    m_current = m_store.size() - 1;
     m_eof = false;
     emit rowInserted(m_current);
     emit currentRowChanged(m_current);
@@ -379,7 +558,7 @@ void DataSet::edit()
     requireRow();
     if (m_table.isEmpty())
         throw DbError(QStringLiteral("只有单表查询的结果才能修改记录"));
-    m_before = m_rows[m_current];
+    m_before = currentValues();
     m_changed = QVector<bool>(m_columns.size(), false);
     m_state = State::Edit;
 }
@@ -410,10 +589,10 @@ QVariant DataSet::convertText(int column, const QString &text) const
     case schema::Kind::DateTime: {
         if (t.isEmpty())
             return QVariant();
-        const QDateTime dt = parseDateTime(t);
-        if (!dt.isValid())
+        const QString canonical = textutil::wallClock(t);
+        if (canonical.isNull())
             throw DbError(QStringLiteral("“%1”不是有效的日期时间(字段 %2)").arg(text, m_columns[column]));
-        return dt;
+        return canonical;
     }
     }
     return text;
@@ -428,7 +607,9 @@ void DataSet::setText(const QString &name, const QString &text)
 {
     requireEditing("设置字段");
     const int index = requireField(name);
-    m_rows[m_current][index] = convertText(index, text);
+    QVector<QVariant> row = currentValues();
+    row[index] = convertText(index, text);
+    storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
 }
@@ -437,8 +618,10 @@ void DataSet::setFloat(const QString &name, double value)
 {
     requireEditing("设置字段");
     const int index = requireField(name);
-    m_rows[m_current][index] = m_kinds[index] == schema::Kind::Text ? QVariant(textutil::general(value))
-                                                                    : normalise(value, m_kinds[index]);
+    QVector<QVariant> row = currentValues();
+    row[index] = m_kinds[index] == schema::Kind::Text ? QVariant(textutil::general(value))
+                                                      : normalise(value, m_kinds[index]);
+    storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
 }
@@ -447,7 +630,9 @@ void DataSet::setInteger(const QString &name, qint64 value)
 {
     requireEditing("设置字段");
     const int index = requireField(name);
-    m_rows[m_current][index] = normalise(value, m_kinds[index]);
+    QVector<QVariant> row = currentValues();
+    row[index] = normalise(value, m_kinds[index]);
+    storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
 }
@@ -456,14 +641,10 @@ void DataSet::setDateTime(const QString &name, const QDateTime &value)
 {
     requireEditing("设置字段");
     const int index = requireField(name);
-    // Whole seconds: what both engines store.
-    QDateTime seconds = value;
-    if (seconds.isValid())
-        seconds.setTime(QTime(value.time().hour(), value.time().minute(), value.time().second()));
-    m_rows[m_current][index] =
-        !seconds.isValid() ? QVariant()
-                           : (m_kinds[index] == schema::Kind::Text ? QVariant(seconds.toString(DateTimeFormat))
-                                                                   : QVariant(seconds));
+    // The wall-clock date and time in whole seconds, what both engines store.
+    QVector<QVariant> row = currentValues();
+    row[index] = value.isValid() ? QVariant(textutil::wallClock(value.date(), value.time())) : QVariant();
+    storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
 }
@@ -477,7 +658,9 @@ void DataSet::setNull(const QString &name)
 {
     requireEditing("设置字段");
     const int index = requireField(name);
-    m_rows[m_current][index] = QVariant();
+    QVector<QVariant> row = currentValues();
+    row[index] = QVariant();
+    storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
 }
@@ -494,8 +677,7 @@ QVariant DataSet::bindValue(int column, const QVariant &value) const
         return value.metaType().id() == QMetaType::Double ? textutil::general(value.toDouble()) : value.toString();
     case schema::Kind::DateTime:
         // Sent as wall-clock text: no engine or driver shifts it by a time zone.
-        return value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().toString(DateTimeFormat)
-                                                             : value.toString();
+        return value.toString();
     case schema::Kind::Text:
         return value.toString();
     }
@@ -512,17 +694,60 @@ QString DataSet::keyColumn() const
     return QString();
 }
 
-QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query)
+// Runs a write to its end and checks how it ended: SQLite finishes (and, out
+// of a transaction, commits) a statement only when it is stepped to its end,
+// so a failure such as a full disk shows there and nowhere else.
+QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query, const QString *sql)
 {
-    if (!query.exec())
+    struct Reset
+    {
+        QSqlQuery &query;
+        ~Reset() { query.finish(); }
+    } reset{query};
+    if (!(sql ? query.exec(*sql) : query.exec()))
         throw DbError(query.lastError().text());
     QVector<QVariant> row;
-    if (query.next()) {
+    while (query.next()) {
+        if (!row.isEmpty())
+            continue;
         row.resize(m_columns.size());
         for (int i = 0; i < m_columns.size(); ++i)
             row[i] = normalise(query.value(i), m_kinds[i]);
     }
+    if (query.lastError().isValid())
+        throw DbError(query.lastError().text());
     return row;
+}
+
+// A write with its values: on SQLite a statement prepared once per text and
+// bound; on PostgreSQL one statement with the values as literals made by the
+// driver's own quoting (the text alone reaches the server, in one round trip,
+// instead of PREPARE, EXECUTE and DEALLOCATE).
+QVector<QVariant> DataSet::runWrite(const QString &sql, const QVariantList &values)
+{
+    if (m_connection.engine() == Engine::Postgres) {
+        const QSqlDriver *driver = m_connection.database().driver();
+        QString text;
+        int next = 0;
+        for (const QChar c : sql) {
+            if (c == u'?' && next < values.size()) {
+                const QVariant &v = values[next++];
+                QSqlField field(QString(), v.metaType());
+                field.setValue(v);
+                text += driver->formatValue(field);
+            } else {
+                text += c;
+            }
+        }
+        m_connection.beforeStatement();
+        QSqlQuery query(m_connection.database());
+        query.setForwardOnly(true);
+        return runReturningRow(query, &text);
+    }
+    QSqlQuery &query = m_connection.prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    return runReturningRow(query);
 }
 
 void DataSet::post()
@@ -530,13 +755,13 @@ void DataSet::post()
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     const QString returning = QStringLiteral(" returning ") + m_columns.join(QLatin1Char(','));
-    QSqlQuery query(m_connection.database());
+    const QVector<QVariant> current = currentValues();
     QStringList names;
     QVariantList values;
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_changed[i]) {
             names << m_columns[i];
-            values << bindValue(i, m_rows[m_current][i]);
+            values << bindValue(i, current[i]);
         }
 
     if (m_state == State::Insert) {
@@ -550,13 +775,10 @@ void DataSet::post()
             sql = QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         }
-        if (!query.prepare(sql + returning))
-            throw DbError(query.lastError().text());
-        for (const QVariant &v : values)
-            query.addBindValue(v);
-        const QVector<QVariant> stored = runReturningRow(query);
-        if (!stored.isEmpty())
-            m_rows[m_current] = stored;
+        const QVector<QVariant> stored = runWrite(sql + returning, values);
+        if (stored.isEmpty())
+            throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
+        storeCurrent(stored);
     } else {
         if (!names.isEmpty()) {
             const QString key = keyColumn();
@@ -567,15 +789,11 @@ void DataSet::post()
                 sets << name + QStringLiteral("=?");
             const QString sql = QStringLiteral("update %1 set %2 where %3=?")
                                     .arg(m_table, sets.join(QLatin1Char(',')), key);
-            if (!query.prepare(sql + returning))
-                throw DbError(query.lastError().text());
-            for (const QVariant &v : values)
-                query.addBindValue(v);
-            query.addBindValue(m_before[fieldIndex(key)].toLongLong());
-            const QVector<QVariant> stored = runReturningRow(query);
+            values << m_before[fieldIndex(key)].toLongLong();
+            const QVector<QVariant> stored = runWrite(sql + returning, values);
             if (stored.isEmpty())
                 throw DbError(QStringLiteral("这条记录已被删除,修改没有保存"));
-            m_rows[m_current] = stored;
+            storeCurrent(stored);
         }
     }
     m_state = State::Browse;
@@ -587,13 +805,13 @@ void DataSet::cancel()
 {
     if (m_state == State::Insert) {
         const int row = m_current;
-        m_rows.removeAt(row);
+        m_store.remove(row);
         m_state = State::Browse;
-        m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
+        m_current = m_store.size() == 0 ? -1 : qMin(row, m_store.size() - 1);
         emit rowRemoved(row);
         emit currentRowChanged(m_current);
     } else if (m_state == State::Edit) {
-        m_rows[m_current] = m_before;
+        storeCurrent(m_before);
         m_state = State::Browse;
         emit rowChanged(m_current);
     }
@@ -613,16 +831,12 @@ void DataSet::deleteCurrent()
     const QString key = keyColumn();
     if (m_table.isEmpty() || key.isEmpty())
         throw DbError(QStringLiteral("这个查询结果不能删除记录"));
-    QSqlQuery query(m_connection.database());
-    if (!query.prepare(QStringLiteral("delete from %1 where %2=?").arg(m_table, key)))
-        throw DbError(query.lastError().text());
-    query.addBindValue(m_rows[m_current][fieldIndex(key)].toLongLong());
-    if (!query.exec())
-        throw DbError(query.lastError().text());
+    runWrite(QStringLiteral("delete from %1 where %2=?").arg(m_table, key),
+             {m_store.cell(m_current, fieldIndex(key)).toLongLong()});
     const int row = m_current;
-    m_rows.removeAt(row);
-    m_current = m_rows.isEmpty() ? -1 : qMin(row, int(m_rows.size()) - 1);
-    m_eof = m_rows.isEmpty();
+    m_store.remove(row);
+    m_current = m_store.size() == 0 ? -1 : qMin(row, m_store.size() - 1);
+    m_eof = m_store.size() == 0;
     emit rowRemoved(row);
     emit currentRowChanged(m_current);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/connection.h"
+#include "data/rowstore.h"
 #include "data/schema.h"
 
 #include <QDateTime>
@@ -7,14 +8,35 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 #include <optional>
 
-// A query over the shared connection whose result is held in memory: rows are
-// walked in the order the database returned them, counted exactly, read and
-// written by column name (Latin letters without regard to case), appended,
-// edited, posted and deleted. Every failure throws DbError with the database's
-// own message; a text that does not fit a number or date-time column is
-// refused before anything is written.
+class QSqlQuery;
+
+// A query over the shared connection, read by column name (Latin letters
+// without regard to case) and written back row by row. Every failure throws
+// DbError with the database's own message; a text that does not fit a number
+// or date-time column is refused before anything is written.
+//
+// Reading years of data. open() runs the statement and reads its first rows
+// only (a page); further rows are read when they are asked for: by next(),
+// by a row index (setCurrentRow, valueAt, textAt), by a grid scrolling down
+// (fetchMore), or all at once by recordCount() on PostgreSQL. Rows read are
+// kept packed (RowStore), about the size of their text. So:
+//   - walking a result with first()/next()/eof() keeps memory flat until the
+//     end; a window that walks to add up totals should let the database add
+//     them up (sum/count in SQL) when the result may be large;
+//   - recordCount() is exact: on SQLite the engine counts the rows not read
+//     yet (count(*) over the statement), on PostgreSQL the rest is read;
+//   - fetchedCount()/hasMoreRows()/fetchMore() are for grids.
+// On PostgreSQL a result still being read holds the connection; any other
+// statement (of any dataset, or Connection::exec) first reads its remaining
+// rows (Connection::beforeStatement), so windows need not care. On SQLite the
+// statement stays open beside others.
+// Date-times are wall-clock values without a zone: asText/textAt give
+// "yyyy-MM-dd HH:mm:ss" (a date alone when the time is 00:00:00) without
+// consulting any time zone; asDateTime()/value() build a local QDateTime
+// from the wall-clock date and time, one conversion per call.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -22,6 +44,7 @@ public:
     enum class State { Closed, Browse, Edit, Insert };
 
     explicit DataSet(Connection &connection, QObject *parent = nullptr);
+    ~DataSet() override;
 
     // Statement and result.
     void setSql(const QString &sql);
@@ -39,8 +62,12 @@ public:
     void execSql(const QString &sql);
 
     // Rows.
-    int recordCount() const { return int(m_rows.size()); }
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recordCount() const;    // exact; see above
+    bool isEmpty() const;
+    int fetchedCount() const { return m_store.size(); } // rows read so far
+    bool hasMoreRows() const { return m_query != nullptr; }
+    int fetchMore(int rows = PageRows); // returns how many came
+    static constexpr int PageRows = 256;
     int currentRow() const { return m_current; } // -1 when there is none
     bool hasCurrentRow() const { return isOpen() && m_current >= 0; }
     void setCurrentRow(int row);
@@ -92,6 +119,7 @@ signals:
     void rowInserted(int row);
     void rowRemoved(int row);
     void currentRowChanged(int row);
+    void rowsFetched(int first, int last); // rows read from the result and added at the end
 
 private:
     int requireField(const QString &name) const;
@@ -101,15 +129,24 @@ private:
     QVariant normalise(const QVariant &raw, schema::Kind kind) const;
     QVariant bindValue(int column, const QVariant &value) const;
     QString keyColumn() const;
-    QVector<QVariant> runReturningRow(QSqlQuery &query);
-    void loadResult(QSqlQuery &query);
+    QVector<QVariant> runReturningRow(QSqlQuery &query, const QString *sql = nullptr);
+    QVector<QVariant> runWrite(const QString &sql, const QVariantList &values);
+    void setColumns(const QStringList &names, const QVector<int> &driverTypes);
+    int readRows(int limit) const; // from the open result; returns how many
+    bool haveRow(int row) const;   // reads up to that row when needed
+    void finishQuery() const;
+    QVector<QVariant> currentValues() const;
+    void storeCurrent(const QVector<QVariant> &values);
 
     Connection &m_connection;
     QString m_sql;
     QString m_table; // set when the statement reads one table
     QStringList m_columns;
     QVector<schema::Kind> m_kinds;
-    QVector<QVector<QVariant>> m_rows;
+    mutable RowStore m_store;
+    mutable std::unique_ptr<QSqlQuery> m_query; // the result still being read
+    mutable qint64 m_readFromQuery = 0;
+    mutable qint64 m_queryTotal = -1;            // counted by the engine
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Closed;

@@ -15,6 +15,10 @@ DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableMo
         beginInsertRows(QModelIndex(), row, row);
         endInsertRows();
     });
+    connect(dataSet, &DataSet::rowsFetched, this, [this](int first, int last) {
+        beginInsertRows(QModelIndex(), first, last);
+        endInsertRows();
+    });
     connect(dataSet, &DataSet::rowRemoved, this, [this](int row) {
         beginRemoveRows(QModelIndex(), row, row);
         endRemoveRows();
@@ -41,7 +45,7 @@ void DataSetModel::setAllAlignment(Qt::Alignment alignment)
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_dataSet->recordCount();
+    return parent.isValid() ? 0 : m_dataSet->fetchedCount();
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
@@ -92,4 +96,20 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     }
     return true;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet->hasMoreRows();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid())
+        return;
+    try {
+        m_dataSet->fetchMore();
+    } catch (const DbError &error) {
+        emit fetchFailed(error.message());
+    }
 }

@@ -24,12 +24,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // Rows come from the dataset a page at a time as the grid scrolls down.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
     // The message of the last refused edit (setData cannot show one itself).
     QString lastError() const { return m_lastError; }
 
 signals:
     void editRefused(const QString &message);
+    void fetchFailed(const QString &message);
 
 private:
     DataSet *m_dataSet;

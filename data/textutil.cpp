@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
 
 namespace textutil {
 
@@ -36,6 +37,106 @@ QString dayStart(const QDate &day)
 QString dayEnd(const QDate &day)
 {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59");
+}
+
+namespace {
+int digits(const QString &text, int from, int count)
+{
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-ddTHH:mm:ss[.fff]" and "yyyy-MM-dd",
+// read digit by digit: what both engines hand back.
+bool splitStrict(const QString &t, QDate *date, QTime *time)
+{
+    const qsizetype n = t.size();
+    if (n != 10 && n < 19)
+        return false;
+    if (t.at(4) != u'-' || t.at(7) != u'-')
+        return false;
+    const int y = digits(t, 0, 4), mo = digits(t, 5, 2), d = digits(t, 8, 2);
+    if (y < 0 || mo < 0 || d < 0 || !QDate::isValid(y, mo, d))
+        return false;
+    int h = 0, mi = 0, s = 0;
+    if (n >= 19) {
+        if ((t.at(10) != u' ' && t.at(10) != u'T') || t.at(13) != u':' || t.at(16) != u':')
+            return false;
+        if (n > 19 && (t.at(19) != u'.' || n == 20 || digits(t, 20, int(n - 20)) < 0))
+            return false;
+        h = digits(t, 11, 2), mi = digits(t, 14, 2), s = digits(t, 17, 2);
+        if (h < 0 || mi < 0 || s < 0 || !QTime::isValid(h, mi, s))
+            return false;
+    }
+    *date = QDate(y, mo, d);
+    *time = QTime(h, mi, s);
+    return true;
+}
+} // namespace
+
+bool splitWallClock(const QString &text, QDate *date, QTime *time)
+{
+    const QString t = trim(text);
+    if (splitStrict(t, date, time))
+        return true;
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QString datePart = blank < 0 ? t : t.left(blank);
+    const QString timePart = blank < 0 ? QString() : trim(t.mid(blank + 1));
+    QDate d;
+    for (const char *format : {"yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d"}) {
+        d = QDate::fromString(datePart, QString::fromLatin1(format));
+        if (d.isValid())
+            break;
+    }
+    if (!d.isValid())
+        return false;
+    QTime tm(0, 0);
+    if (blank >= 0) {
+        tm = QTime();
+        for (const char *format : {"H:mm:ss", "H:mm"}) {
+            tm = QTime::fromString(timePart, QString::fromLatin1(format));
+            if (tm.isValid())
+                break;
+        }
+        if (!tm.isValid())
+            return false;
+    }
+    *date = d;
+    *time = tm;
+    return true;
+}
+
+QString wallClock(const QDate &date, const QTime &time)
+{
+    if (!date.isValid())
+        return QString();
+    char buffer[32];
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                  t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buffer);
+}
+
+QString wallClock(const QString &text)
+{
+    // Already canonical: handed back as it is, no copy.
+    if (text.size() == 19 && text.at(10) == u' ') {
+        QDate d;
+        QTime t;
+        if (splitStrict(text, &d, &t))
+            return text;
+    }
+    QDate d;
+    QTime t;
+    if (!splitWallClock(text, &d, &t))
+        return QString();
+    return wallClock(d, t);
 }
 
 QString general(double value)

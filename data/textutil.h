@@ -19,6 +19,16 @@ QString likePattern(const QString &text);
 QString dayStart(const QDate &day);
 QString dayEnd(const QDate &day);
 
+// Date-times are wall-clock values without a zone ("yyyy-MM-dd HH:mm:ss",
+// whole seconds): reading and writing them never consults a time zone.
+// The canonical text of a date-time typed or stored in any of the accepted
+// forms (with 'T' or a fraction of a second, without seconds, a date alone,
+// "yyyy/M/d H:mm"), or a null text when it is none.
+QString wallClock(const QString &text);
+QString wallClock(const QDate &date, const QTime &time);
+// Splits a canonical (or accepted) text; false when it is no date-time.
+bool splitWallClock(const QString &text, QDate *date, QTime *time);
+
 // The general number text: at most 15 significant digits, no thousands
 // separator, no trailing zeros (12.5, 100, 0).
 QString general(double value);

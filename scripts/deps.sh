@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-          qt6-svg-dev libsodium-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation
+          qt6-svg-dev libsodium-dev libpq-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation
           postgresql poppler-utils xvfb xauth qt6-translations-l10n libxlsxwriter-dev python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do

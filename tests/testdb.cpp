@@ -4,6 +4,7 @@
 #include "data/programfolder.h"
 #include "data/dbsetup.h"
 #include "data/inifile.h"
+#include "data/passwordhash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,13 @@ QString pgConnection(const QString &database)
 {
     return QStringLiteral("postgresql:host=127.0.0.1 port=%1 dbname=%2 user=postgres").arg(pgPort(), database);
 }
+
+// Hashing at libsodium's minimum cost: tests check logins, not the hash's strength.
+void cheapPasswordHashes()
+{
+    passwordhash::setDefaultCost(passwordhash::minimum());
+}
+Q_CONSTRUCTOR_FUNCTION(cheapPasswordHashes)
 
 } // namespace
 
@@ -116,6 +124,7 @@ Session::~Session()
 
 QStringList column(const QString &sql)
 {
+    kvddm->con1.beforeStatement();
     QSqlQuery q(kvddm->con1.database());
     if (!q.exec(sql))
         throw DbError(q.lastError().text());

@@ -10,11 +10,14 @@
 #include "charge/xuanze.h"
 #include "data/clock.h"
 #include "data/data.h"
+#include "data/dberror.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -180,6 +183,122 @@ private slots:
         // The front desk shows what it showed.
         QCOMPARE(fixture::control<QLineEdit>(&desk, "edt1")->text(), QString(" 1-1 "));
         QCOMPARE(gridColumn(fixture::control<QTableView>(&desk, "dbgrd1"), 3), QStringList({"1-101"}));
+    }
+
+    // A full database refuses the charge: the operator is told, the voucher
+    // stays open and intact, and no receipt or log entry follows. Then a
+    // voucher cannot be created at all, and nothing is left of the attempt.
+    void fullDatabaseRefusesChargeAndVoucher()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("a page limit is SQLite's way to fill the disk");
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        QString voucherId;
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            voucherId = w->voucher().id();
+            addFee(w, [](QDialog *f) {
+                auto *dialog = static_cast<TForm14 *>(f);
+                chooseFee(dialog, "水费(住宅)");
+                fixture::control<QLineEdit>(dialog, "edt1")->setText("35");
+                fixture::control<QPushButton>(dialog, "btn11")->click();
+            });
+            // No page may be added: a method text longer than a page needs one.
+            testdb::exec("PRAGMA max_page_count = " + testdb::scalar("PRAGMA page_count"));
+            fixture::control<QComboBox>(w, "cbb1")->setEditText(QString(6000, QChar(u'现')));
+            fixture::control<QPushButton>(w, "btn11")->click();
+            QCOMPARE(ui->messages.size(), 1);
+            QVERIFY2(ui->messages[0].text.contains("full"), qPrintable(ui->messages[0].text));
+            QCOMPARE(ui->messages[0].icon, QMessageBox::Critical);
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->voucher().isCharged());
+            QCOMPARE(testdb::column("select 状态 from dlyndx where id=" + voucherId), QStringList({"<null>"}));
+            QCOMPARE(testdb::column("select 收费方式 from dlyndx where id=" + voucherId), QStringList({"<null>"}));
+            QCOMPARE(fixture::lines(), 1);
+        });
+        QVERIFY(!ui->windowsOpened.contains("reportPreview"));
+        QCOMPARE(testdb::column("select content from log"), QStringList());
+
+        // Vouchers of another owner until not one more fits.
+        const QString other = addOwner("李四", "2-101", "80");
+        const int before = fixture::vouchers();
+        bool full = false;
+        for (int i = 0; i < 10000 && !full; ++i) {
+            try {
+                testdb::exec("insert into dlyndx (用户id) values (" + other + ")");
+            } catch (const DbError &) {
+                full = true;
+            }
+        }
+        QVERIFY(full);
+        const int filled = fixture::vouchers();
+        QVERIFY(filled > before);
+        ui->messages.clear();
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            QVERIFY(w->voucher().id().isEmpty());
+            fixture::control<QPushButton>(w, "btn2")->click();
+        });
+        QVERIFY(!ui->messages.isEmpty());
+        QVERIFY2(ui->messages[0].text.contains("full"), qPrintable(ui->messages[0].text));
+        QCOMPARE(fixture::vouchers(), filled);
+        QCOMPARE(testdb::scalar("select count(*) from dlyndx where 用户id=" + owner), QString("0"));
+    }
+
+    // One charge from the double-click on the owner to the closed receipt,
+    // counted in the server's statement log: one statement per read or
+    // written row, no statement preparing or dropping another, no second
+    // connection.
+    void oneChargeSendsFewStatements()
+    {
+        if (testdb::engine() != Engine::Postgres)
+            QSKIP("the statement log is PostgreSQL's");
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        TForm4 desk;
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        search(desk, "1-101");
+        const QString backend = testdb::scalar("select pg_backend_pid()");
+        QFile log(QDir(qEnvironmentVariable("VELMORA_PG_DIR")).filePath("server.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        log.seek(log.size());
+        testdb::exec("set log_statement = 'all'");
+        const qint64 start = log.size();
+
+        ui->onWindow("TForm10", [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            addFee(w, [](QDialog *f) {
+                chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)", "12个月");
+                fixture::control<QPushButton>(f, "btn11")->click();
+            });
+            fixture::control<QComboBox>(w, "cbb1")->setEditText("现金");
+            fixture::control<QPushButton>(w, "btn11")->click();
+        });
+        doubleClickRow(fixture::control<QTableView>(&desk, "dbgrd1"), 0);
+        testdb::exec("set log_statement = 'none'");
+        QCOMPARE(testdb::scalar("select count(*) from dlyndx where 状态='1'"), QString("1"));
+        QVERIFY(ui->windowsOpened.contains("reportPreview"));
+
+        log.seek(start);
+        QStringList statements;
+        const QString mark = "[" + backend + "] LOG:  ";
+        for (const QString &line : QString::fromUtf8(log.readAll()).split('\n')) {
+            const qsizetype at = line.indexOf(mark);
+            if (at < 0)
+                continue;
+            const QString what = line.mid(at + mark.size());
+            if (what.startsWith("statement: ") || what.startsWith("execute "))
+                statements << what;
+        }
+        // The last one is the test's own "set log_statement".
+        QVERIFY(!statements.isEmpty());
+        statements.removeLast();
+        QVERIFY2(statements.size() <= 18, qPrintable(statements.join("\n")));
+        for (const QString &s : statements) {
+            QVERIFY2(!s.contains("DEALLOCATE", Qt::CaseInsensitive), qPrintable(s));
+            QVERIFY2(!s.contains("where 1=0"), qPrintable(s));
+        }
+        QCOMPARE(kvddm->con1.database().connectionName(), QString("kvddm.con1"));
     }
 
     void searchByRoomNumber_data()

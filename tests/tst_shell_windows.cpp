@@ -374,8 +374,10 @@ private slots:
         appclock::pin(QDateTime(QDate(2025, 9, 12), QTime(8, 5, 7)));
         TForm1 window;
         auto *tmr1 = fixture::control<QTimer>(&window, "tmr1");
+        // Armed for just past the next whole second, not polling.
         QVERIFY(tmr1->isActive());
-        QCOMPARE(tmr1->interval(), 10);
+        QVERIFY(tmr1->isSingleShot());
+        QVERIFY2(tmr1->interval() >= 2 && tmr1->interval() <= 1002, qPrintable(QString::number(tmr1->interval())));
         struct Panel
         {
             int width;
@@ -404,6 +406,23 @@ private slots:
         QMetaObject::invokeMethod(&window, "tmr1Timer");
         QCOMPARE(window.panelText(3), QString("【张三】"));
         QVERIFY(window.panelText(1).endsWith("08:05:08"));
+        QVERIFY(tmr1->isActive());
+    }
+
+    void clockWakesJustAfterEachSecond_data()
+    {
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("on the second") << qint64(1757664307000) << 1002;
+        QTest::newRow("just after") << qint64(1757664307001) << 1001;
+        QTest::newRow("mid-second") << qint64(1757664307500) << 502;
+        QTest::newRow("just before") << qint64(1757664307999) << 3;
+    }
+    void clockWakesJustAfterEachSecond()
+    {
+        QFETCH(qint64, now);
+        QFETCH(int, wait);
+        QCOMPARE(appclock::msecsToNextSecond(now), wait);
     }
 
     void chargePermissionGate_data()

@@ -48,6 +48,8 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
     QObject::connect(m, &QAbstractItemModel::modelReset, view, [dataSet, follow] { follow(dataSet->currentRow()); });
     QObject::connect(m, &DataSetModel::editRefused, view,
                      [view](const QString &message) { prompt::showError(view, message); });
+    QObject::connect(m, &DataSetModel::fetchFailed, view,
+                     [view](const QString &message) { prompt::showError(view, message); });
     follow(dataSet->currentRow());
     return m;
 }
