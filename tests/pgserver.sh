@@ -23,7 +23,8 @@ start)
   echo "PostgreSQL test server on 127.0.0.1:$port"
   ;;
 stop)
-  if [ -f "$dir/data/postmaster.pid" ]; then as_pg "$bin/pg_ctl" -D "$dir/data" stop -m fast -s; fi
+  # Its data are thrown away: no shutdown checkpoint.
+  if [ -f "$dir/data/postmaster.pid" ]; then as_pg "$bin/pg_ctl" -D "$dir/data" stop -m immediate -s; fi
   rm -rf "$dir"
   ;;
 esac

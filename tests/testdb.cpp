@@ -74,6 +74,19 @@ QString emptyDatabase()
     {
         Connection admin(QStringLiteral("testdb-admin"));
         admin.open(pgConnection(QStringLiteral("postgres")));
+        // The databases of the test functions before this one are done with:
+        // dropped now, so that the server's folder stays small and stopping
+        // it at the end of the run does not wait for thousands of files.
+        static QStringList earlier;
+        static QString earlierFunction;
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        if (function != earlierFunction) {
+            for (const QString &old : std::as_const(earlier))
+                admin.exec(QStringLiteral("drop database if exists ") + old + QStringLiteral(" with (force)"));
+            earlier.clear();
+            earlierFunction = function;
+        }
+        earlier << name;
         admin.exec(QStringLiteral("drop database if exists ") + name);
         admin.exec(QStringLiteral("create database ") + name);
     }
