@@ -19,6 +19,9 @@
 #include "reports/Unit22.h"
 #include "reports/ubaobiao.h"
 #include "reports/utuifeimx.h"
+#include "reports/ulog.h"
+#include "reports/umingxi.h"
+#include "reports/uyingshou.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -245,9 +248,9 @@ void TForm1::frontDeskWithPermission()
 // Windows still being built open nothing yet; each is one line here once its
 // class exists.
 void TForm1::openDailyReport() { modal::open<TForm16>(this); }
-void TForm1::openChargeDetails() {}
-void TForm1::openReceivables() {}
-void TForm1::openLog() {}
+void TForm1::openChargeDetails() { modal::open<TForm21>(this); }
+void TForm1::openReceivables() { modal::open<Tfyingshou>(this); }
+void TForm1::openLog() { modal::open<Tflog>(this); }
 
 void TForm1::openFrontDesk()
 {

@@ -147,6 +147,36 @@ QString general(double value)
     return text;
 }
 
+QString generalDecimal(const QString &exact)
+{
+    QString text = trim(exact);
+    if (text.isEmpty())
+        return QStringLiteral("0");
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        text.remove(0, 1);
+    qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    while (text.size() > 1 && text.startsWith(QLatin1Char('0')) && text.at(1) != QLatin1Char('.'))
+        text.remove(0, 1);
+    if (text.isEmpty() || text.startsWith(QLatin1Char('.')))
+        text.prepend(QLatin1Char('0'));
+    for (QChar c : std::as_const(text))
+        if (!c.isDigit() && c != QLatin1Char('.'))
+            return general(exact.toDouble()); // an exponent form: not an exact decimal text
+    point = text.indexOf(QLatin1Char('.'));
+    if ((point < 0 ? text.size() : point) > 15)
+        return general((negative ? -1 : 1) * text.toDouble());
+    if (text == QLatin1String("0"))
+        return text;
+    return negative ? QLatin1Char('-') + text : text;
+}
+
 double round2(double value)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)

@@ -33,6 +33,11 @@ bool splitWallClock(const QString &text, QDate *date, QTime *time);
 // separator, no trailing zeros (12.5, 100, 0).
 QString general(double value);
 
+// The general number text of an exact decimal text ("1234.50" -> "1234.5",
+// "300.00" -> "300"): every digit kept, so a total shows the database's exact
+// sum; more than 15 digits before the point fall back to general(double).
+QString generalDecimal(const QString &exact);
+
 // Rounds to two decimals, halves away from zero, deciding on the number as the
 // operator sees it (its 15-significant-digit text), so 37.875 -> 37.88.
 // Never touches the floating-point environment.

@@ -1,0 +1,252 @@
+#include "reports/exactsum.h"
+
+#include "data/connection.h"
+#include "data/dberror.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+// Beyond this many decimals an amount is not a sum of money; refuse rather
+// than round silently.
+constexpr int MaxScale = 24;
+
+__int128 power10(int n)
+{
+    __int128 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// Parses [sign]digits[.digits][e[sign]digits] into mantissa * 10^-scale.
+bool parseDecimal(const char *s, __int128 *mantissa, int *scale)
+{
+    while (*s == ' ')
+        ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    __int128 m = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; *s; ++s) {
+        if (*s >= '0' && *s <= '9') {
+            if (digits < 30) {
+                m = m * 10 + (*s - '0');
+                if (m != 0)
+                    ++digits;
+                if (point)
+                    ++decimals;
+            } else if (!point) {
+                return false; // too large for an amount
+            }
+        } else if (*s == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    int exponent = 0;
+    if (*s == 'e' || *s == 'E') {
+        ++s;
+        bool negativeExponent = false;
+        if (*s == '+' || *s == '-')
+            negativeExponent = *s++ == '-';
+        if (!(*s >= '0' && *s <= '9'))
+            return false;
+        for (; *s >= '0' && *s <= '9'; ++s)
+            exponent = std::min(exponent * 10 + (*s - '0'), 1000);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    while (*s == ' ')
+        ++s;
+    if (*s)
+        return false;
+    int sc = decimals - exponent;
+    if (sc < 0) {
+        if (-sc > 30)
+            return false;
+        m *= power10(-sc);
+        sc = 0;
+    }
+    *mantissa = negative ? -m : m;
+    *scale = sc;
+    return true;
+}
+
+} // namespace
+
+void ExactSum::addInteger(long long value)
+{
+    addScaled(value, 0);
+}
+
+void ExactSum::addDouble(double value)
+{
+    if (!std::isfinite(value)) {
+        m_overflow = true;
+        return;
+    }
+    // Fast path: a whole number, or one with no more decimals than seen so
+    // far. r / 10^s rounds correctly to a double; if that double is the value
+    // and r has at most 15 digits, r / 10^s is the value's 15-digit decimal.
+    for (int s = 0; s <= std::min(m_scale, 6); ++s) {
+        static const double tens[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6};
+        const double scaled = value * tens[s];
+        if (std::fabs(scaled) >= 1e15)
+            break;
+        const double r = std::nearbyint(scaled);
+        if (r / tens[s] == value) {
+            addScaled(static_cast<long long>(r), s);
+            return;
+        }
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    __int128 mantissa;
+    int scale;
+    if (!parseDecimal(text, &mantissa, &scale)) {
+        m_overflow = true;
+        return;
+    }
+    addScaled(mantissa, scale);
+}
+
+bool ExactSum::addText(const QString &text)
+{
+    __int128 mantissa;
+    int scale;
+    if (!parseDecimal(text.toLatin1().constData(), &mantissa, &scale))
+        return false;
+    addScaled(mantissa, scale);
+    return true;
+}
+
+bool ExactSum::rescale(int scale)
+{
+    while (m_scale < scale) {
+        if (__builtin_mul_overflow(m_value, __int128(10), &m_value))
+            return false;
+        ++m_scale;
+    }
+    return true;
+}
+
+void ExactSum::addScaled(__int128 mantissa, int scale)
+{
+    if (m_overflow)
+        return;
+    if (scale > MaxScale) {
+        m_overflow = true;
+        return;
+    }
+    if (!rescale(scale)) {
+        m_overflow = true;
+        return;
+    }
+    for (int s = scale; s < m_scale; ++s)
+        if (__builtin_mul_overflow(mantissa, __int128(10), &mantissa)) {
+            m_overflow = true;
+            return;
+        }
+    if (__builtin_add_overflow(m_value, mantissa, &m_value))
+        m_overflow = true;
+}
+
+QString ExactSum::text() const
+{
+    const bool negative = m_value < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(m_value) : m_value;
+    QString digits;
+    do {
+        digits.prepend(QChar('0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (m_scale > 0) {
+        while (digits.size() <= m_scale)
+            digits.prepend(QLatin1Char('0'));
+        digits.insert(digits.size() - m_scale, QLatin1Char('.'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        if (digits.endsWith(QLatin1Char('.')))
+            digits.chop(1);
+    }
+    if (negative && digits != QLatin1String("0"))
+        digits.prepend(QLatin1Char('-'));
+    return digits;
+}
+
+namespace exactsum {
+namespace {
+
+// SQLite's aggregate memory is only 8-byte aligned; the sum lives on the heap.
+struct State
+{
+    ExactSum *sum;
+    bool any;
+};
+
+void step(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    auto *s = static_cast<State *>(sqlite3_aggregate_context(context, sizeof(State)));
+    if (!s)
+        return sqlite3_result_error_nomem(context);
+    if (!s->sum)
+        s->sum = new ExactSum;
+    sqlite3_value *value = argv[0];
+    switch (sqlite3_value_numeric_type(value)) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+        s->sum->addInteger(sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT:
+        s->sum->addDouble(sqlite3_value_double(value));
+        break;
+    default: // a text that is not a number counts as 0, as in sum()
+        break;
+    }
+    s->any = true;
+}
+
+void finish(sqlite3_context *context)
+{
+    auto *s = static_cast<State *>(sqlite3_aggregate_context(context, 0));
+    if (!s || !s->sum)
+        return sqlite3_result_null(context);
+    const std::unique_ptr<ExactSum> sum(s->sum);
+    s->sum = nullptr;
+    if (!s->any)
+        return sqlite3_result_null(context);
+    if (sum->overflowed())
+        return sqlite3_result_error(context, "exact_sum: the sum is out of range", -1);
+    const QByteArray text = sum->text().toLatin1();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void install(Connection &connection)
+{
+    if (connection.engine() != Engine::Sqlite)
+        return;
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("exact_sum: no SQLite handle"));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    const int rc = sqlite3_create_function(db, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                           nullptr, step, finish);
+    // Busy: it is there already and a statement of this connection is running.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace exactsum

@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+
+class Connection;
+
+// Adds amounts as the decimals the operator typed, not as binary fractions:
+// 0.1 + 0.2 is 0.3 exactly, and a million lines add up to the cent. A stored
+// double stands for its 15-significant-digit decimal (what the operator typed
+// and what SQLite writes when it turns the value into text).
+class ExactSum
+{
+public:
+    void addInteger(long long value);
+    void addDouble(double value);
+    // A decimal text ("12.5", "-3", "1e-3"); false when it is not a number.
+    bool addText(const QString &text);
+
+    bool overflowed() const { return m_overflow; }
+    // The sum as a plain decimal text without trailing zeros ("0" when empty).
+    QString text() const;
+
+private:
+    void addScaled(__int128 mantissa, int scale);
+    bool rescale(int scale);
+
+    __int128 m_value = 0; // the sum times 10^m_scale
+    int m_scale = 0;
+    bool m_overflow = false;
+};
+
+namespace exactsum {
+
+// Makes the aggregate exact_sum(x) available on an SQLite connection: the
+// exact decimal sum as text, NULL when there were no non-NULL values.
+// PostgreSQL's own sum over numeric is exact already; nothing to do there.
+void install(Connection &connection);
+
+} // namespace exactsum

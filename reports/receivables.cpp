@@ -1,0 +1,45 @@
+#include "reports/receivables.h"
+
+#include "data/connection.h"
+#include "data/dataset.h"
+#include "data/textutil.h"
+#include "reports/exactsum.h"
+
+namespace receivables {
+namespace {
+
+QString filter(const QString &text)
+{
+    if (textutil::trim(text).isEmpty())
+        return QString();
+    return QStringLiteral(" and 单号 like ") + textutil::likePattern(text);
+}
+
+} // namespace
+
+QString listSql(const QString &text)
+{
+    return QStringLiteral("select * from bill where 是否退费 is NULL") + filter(text);
+}
+
+QString total(Connection &connection, const QString &text)
+{
+    // PostgreSQL adds numeric exactly; SQLite holds amounts as binary
+    // fractions, so its sum() drifts over many lines: it gets exact_sum.
+    QString expression = QStringLiteral("cast(sum(金额) as text)");
+    if (connection.engine() == Engine::Sqlite) {
+        exactsum::install(connection);
+        expression = QStringLiteral("exact_sum(金额)");
+    }
+    DataSet sum(connection);
+    sum.open(QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text));
+    const QString exact = sum.asText(QStringLiteral("total"));
+    return exact.isEmpty() ? QStringLiteral("0") : exact;
+}
+
+QString caption(const QString &total)
+{
+    return QStringLiteral("所有没有退的总计为:") + textutil::generalDecimal(total) + QStringLiteral("元");
+}
+
+} // namespace receivables

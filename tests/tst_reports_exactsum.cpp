@@ -1,0 +1,97 @@
+// Adding amounts exactly, and the general number text of an exact decimal.
+#include "data/textutil.h"
+#include "reports/exactsum.h"
+
+#include <QTest>
+
+class TestExactSum : public QObject
+{
+    Q_OBJECT
+private slots:
+    void addsDoublesAsTheirDecimals_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("nothing") << QList<double>{} << "0";
+        QTest::newRow("tenths drift in binary") << QList<double>{0.1, 0.2} << "0.3";
+        QTest::newRow("ten tenths") << QList<double>(10, 0.1) << "1";
+        QTest::newRow("a thousand cents") << QList<double>(1000, 0.01) << "10";
+        QTest::newRow("whole numbers") << QList<double>{447, 447, 1341} << "2235";
+        QTest::newRow("mixed decimals") << QList<double>{1234.5, 0.125, 392.985} << "1627.61";
+        QTest::newRow("negative back to zero") << QList<double>{12.35, -12.35} << "0";
+        QTest::newRow("below zero") << QList<double>{0.1, -0.35} << "-0.25";
+        QTest::newRow("fifteen digits") << QList<double>{123456789012.345, 0.005} << "123456789012.35";
+        QTest::newRow("small exponent") << QList<double>{1e-7, 2e-7} << "0.0000003";
+    }
+    void addsDoublesAsTheirDecimals()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(QString, sum);
+        ExactSum total;
+        for (double a : amounts)
+            total.addDouble(a);
+        QVERIFY(!total.overflowed());
+        QCOMPARE(total.text(), sum);
+    }
+
+    void addsTexts_data()
+    {
+        QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<bool>("allNumbers");
+        QTest::newRow("numeric texts") << QStringList{"1234.50", "0.50", "-0.001"} << "1234.999" << true;
+        QTest::newRow("exponent") << QStringList{"1.5e2", "2E-1"} << "150.2" << true;
+        QTest::newRow("not a number") << QStringList{"12", "abc"} << "12" << false;
+        QTest::newRow("two points") << QStringList{"1.2.3"} << "0" << false;
+    }
+    void addsTexts()
+    {
+        QFETCH(QStringList, amounts);
+        QFETCH(QString, sum);
+        QFETCH(bool, allNumbers);
+        ExactSum total;
+        bool all = true;
+        for (const QString &a : amounts)
+            all = total.addText(a) && all;
+        QCOMPARE(all, allNumbers);
+        QCOMPARE(total.text(), sum);
+    }
+
+    void refusesWhatItCannotHoldExactly()
+    {
+        ExactSum huge;
+        huge.addText(QStringLiteral("1e30"));
+        for (int i = 0; i < 10; ++i)
+            huge.addText(QStringLiteral("0.000000001"));
+        QVERIFY(huge.overflowed());
+        ExactSum infinite;
+        infinite.addDouble(std::numeric_limits<double>::infinity());
+        QVERIFY(infinite.overflowed());
+    }
+
+    void generalDecimal_data()
+    {
+        QTest::addColumn<QString>("exact");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "0";
+        QTest::newRow("zero with decimals") << "0.00" << "0";
+        QTest::newRow("trailing zeros") << "1234.50" << "1234.5";
+        QTest::newRow("whole with decimals") << "300.00" << "300";
+        QTest::newRow("whole") << "300" << "300";
+        QTest::newRow("leading zeros") << "007.5" << "7.5";
+        QTest::newRow("negative") << "-12.340" << "-12.34";
+        QTest::newRow("negative zero") << "-0.00" << "0";
+        QTest::newRow("below one") << ".5" << "0.5";
+        QTest::newRow("every decimal kept") << "849300000.123456789" << "849300000.123456789";
+        QTest::newRow("sixteen digits before the point") << "1234567890123456" << "1.23456789012346e+15";
+    }
+    void generalDecimal()
+    {
+        QFETCH(QString, exact);
+        QFETCH(QString, shown);
+        QCOMPARE(textutil::generalDecimal(exact), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExactSum)
+#include "tst_reports_exactsum.moc"
