@@ -28,6 +28,10 @@
 #include <QTableView>
 #include <QTest>
 
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
 using fixture::addOwner;
 using fixture::doubleClickRow;
 using fixture::gridColumn;
@@ -185,6 +189,63 @@ private slots:
         // The front desk shows what it showed.
         QCOMPARE(fixture::control<QLineEdit>(&desk, "edt1")->text(), QString(" 1-1 "));
         QCOMPARE(gridColumn(fixture::control<QTableView>(&desk, "dbgrd1"), 3), QStringList({"1-101"}));
+    }
+
+    // A disk that fills up just when a write commits: the row is changed in
+    // memory, and only writing the journal at the commit fails. A client
+    // that reads the first row of "insert … returning" and stops never sees
+    // that failure and shows a line the database does not hold; this one
+    // says so and shows nothing. The charge is refused the same way.
+    void diskFullAtCommitIsReported()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("the file size limit stands in for a full disk under SQLite's journal");
+        // No file of this process may grow while `write` runs; the
+        // write-ahead log starts empty, so its first frame must grow it.
+        auto withFullDisk = [](const std::function<void()> &write) {
+            testdb::exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            struct rlimit before;
+            getrlimit(RLIMIT_FSIZE, &before);
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit none = before;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_FSIZE, &none);
+            write();
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previousHandler);
+        };
+        const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
+        QString voucherId;
+        openVoucher(owner, [&](QDialog *d) {
+            auto *w = static_cast<TForm10 *>(d);
+            voucherId = w->voucher().id();
+            addFee(w, [&](QDialog *f) {
+                chooseFee(static_cast<TForm14 *>(f), "水费(住宅)");
+                fixture::control<QLineEdit>(f, "edt1")->setText("35");
+                withFullDisk([&] { fixture::control<QPushButton>(f, "btn11")->click(); });
+            });
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(ui->messages[0].icon, QMessageBox::Critical);
+            QCOMPARE(fixture::lines(), 0);
+            QCOMPARE(fixture::control<QTableView>(w, "dbgrd1")->model()->rowCount(), 0);
+
+            addFee(w, [](QDialog *f) {
+                chooseFee(static_cast<TForm14 *>(f), "水费(住宅)");
+                fixture::control<QLineEdit>(f, "edt1")->setText("35");
+                fixture::control<QPushButton>(f, "btn11")->click();
+            });
+            QCOMPARE(fixture::lines(), 1);
+            fixture::control<QComboBox>(w, "cbb1")->setEditText("现金");
+            withFullDisk([&] { fixture::control<QPushButton>(w, "btn11")->click(); });
+            QCOMPARE(ui->messages.size(), 2);
+            QCOMPARE(ui->messages[1].icon, QMessageBox::Critical);
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->voucher().isCharged());
+            QCOMPARE(testdb::column("select 状态 from dlyndx where id=" + voucherId), QStringList({"<null>"}));
+        });
+        QVERIFY(!ui->windowsOpened.contains("reportPreview"));
+        QCOMPARE(testdb::column("select content from log"), QStringList());
+        QCOMPARE(fixture::vouchers(), 0); // never charged, so its close discarded it
     }
 
     // A full database refuses the charge: the operator is told, the voucher
