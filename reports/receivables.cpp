@@ -1,9 +1,14 @@
 #include "reports/receivables.h"
 
 #include "data/connection.h"
+#include "data/dberror.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "reports/exactsum.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace receivables {
 namespace {
@@ -31,9 +36,39 @@ QString total(Connection &connection, const QString &text)
         exactsum::install(connection);
         expression = QStringLiteral("exact_sum(金额)");
     }
-    DataSet sum(connection);
-    sum.open(QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text));
-    const QString exact = sum.asText(QStringLiteral("total"));
+    const QString sql = QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text);
+    QString exact;
+    if (connection.engine() == Engine::Postgres) {
+        // The list may still be being read on the shared connection, which
+        // would first read it to its end: the sum runs on a session of its own.
+        const QString name = QStringLiteral("velmora.receivables-total");
+        {
+            QSqlDatabase own = QSqlDatabase::cloneDatabase(connection.database(), name);
+            if (!own.open()) {
+                const QString message = own.lastError().text();
+                own = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw DbError(message);
+            }
+            QSqlQuery query(own);
+            if (!query.exec(sql) || !query.next()) {
+                const QString message = query.lastError().text();
+                query = QSqlQuery();
+                own.close();
+                own = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw DbError(message);
+            }
+            exact = query.value(0).toString();
+            query = QSqlQuery();
+            own.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    } else {
+        DataSet sum(connection);
+        sum.open(sql);
+        exact = sum.asText(QStringLiteral("total"));
+    }
     return exact.isEmpty() ? QStringLiteral("0") : exact;
 }
 

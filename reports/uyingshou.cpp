@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 
 Tfyingshou::Tfyingshou(QWidget *parent) : FormDialog(parent)
@@ -56,13 +57,20 @@ void Tfyingshou::btn1Click()
 
 void Tfyingshou::chaxun(const QString &text)
 {
+    // The list first, so that its first rows show at once; the total follows
+    // as soon as the window is back in its event loop. A newer search makes
+    // the total of an older one moot.
+    const int search = ++m_searches;
     prompt::guard(this, [&] {
-        // The database adds the amounts up before the list opens: the list
-        // is read page by page as the grid scrolls, and on PostgreSQL any
-        // statement run beside an unfinished list would read it to the end.
         qry1->close();
-        const QString total = receivables::total(kvddm->con1, text);
         qry1->open(receivables::listSql(text));
-        lbl11->setText(receivables::caption(total));
+        QTimer::singleShot(0, this, [this, text, search] { showTotal(text, search); });
     });
+}
+
+void Tfyingshou::showTotal(const QString &text, int search)
+{
+    if (search != m_searches)
+        return;
+    prompt::guard(this, [&] { lbl11->setText(receivables::caption(receivables::total(kvddm->con1, text))); });
 }

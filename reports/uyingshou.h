@@ -20,6 +20,7 @@ private:
     void btn2Click(); // 查询
     void btn1Click(); // 关闭
     void chaxun(const QString &text);
+    void showTotal(const QString &text, int search);
 
     DataSet *qry1;
     QLabel *lbl1;
@@ -28,4 +29,5 @@ private:
     QTableView *dbgrd1;
     QLabel *lbl11;
     QPushButton *btn1;
+    int m_searches = 0;
 };

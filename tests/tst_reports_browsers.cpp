@@ -312,7 +312,7 @@ private slots:
         QVERIFY(!grid->verticalHeader()->isHidden());
         // Opened with every unrefunded line and their total.
         QCOMPARE(sorted(gridColumn(grid, 1)), sorted({"15", "23", "5", "5", "50", "7"}));
-        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1547.15元"));
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1547.15元"));
         QCOMPARE(control<DataSet>(&w, "qry1")->sql(), QString("select * from bill where 是否退费 is NULL"));
     }
 
@@ -356,7 +356,7 @@ private slots:
         search(&w, "edt1", "btn2", text);
         QCOMPARE(control<DataSet>(&w, "qry1")->sql(), statement);
         QCOMPARE(sorted(gridColumn(control<QTableView>(&w, "dbgrd1"), 1)), vouchers);
-        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), total);
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), total);
         QCOMPARE(testdb::scalar("select count(*) from log"), logBefore);
         QCOMPARE(ui.messages.size(), 0);
     }
@@ -381,7 +381,7 @@ private slots:
         for (const QString &amount : amounts)
             addLine(voucher, "水费(住宅)", "1", amount);
         Tfyingshou w(nullptr);
-        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), caption);
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), caption);
     }
 
     void receivablesTotalOfManyLinesIsExact()
@@ -395,7 +395,7 @@ private slots:
                          .arg(voucher)
                          .arg(series(999)));
         Tfyingshou w(nullptr);
-        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1235325.44元"));
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1235325.44元"));
         if (testdb::engine() == Engine::Postgres)
             QCOMPARE(testdb::scalar("select sum(金额) from bill where 是否退费 is NULL"), QString("1235325.44"));
     }
@@ -406,11 +406,13 @@ private slots:
         Tfyingshou w(nullptr);
         w.show();
         UiScript ui;
+        QTRY_VERIFY(!control<QLabel>(&w, "lbl11")->text().isEmpty());
         const QString before = control<QLabel>(&w, "lbl11")->text();
         testdb::exec("drop table bill");
         search(&w, "edt1", "btn2", "5");
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages.first().icon, QMessageBox::Critical);
+        QTest::qWait(0); // a total, if one were still coming, would arrive here
         QCOMPARE(control<QLabel>(&w, "lbl11")->text(), before);
     }
 
@@ -422,7 +424,7 @@ private slots:
                          .arg(voucher)
                          .arg(series(Rows)));
         Tfyingshou w(nullptr);
-        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:50元"));
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:50元"));
         QAbstractItemModel *m = control<QTableView>(&w, "dbgrd1")->model();
         QVERIFY(m->rowCount() > 0);
         if (!LazyRows)
@@ -430,7 +432,7 @@ private slots:
         QVERIFY(m->rowCount() < Rows);
         // A new search while the list is still being read.
         search(&w, "edt1", "btn2", QString::number(voucher));
-        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:50元"));
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:50元"));
         QVERIFY(m->rowCount() < Rows);
     }
 
