@@ -60,9 +60,7 @@ TForm15::TForm15(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm15"));
     setWindowTitle(QStringLiteral("业主管理"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    setSizeGripEnabled(true);
-    setMaximised();
+    setSizableMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));

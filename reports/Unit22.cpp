@@ -18,9 +18,7 @@ TForm22::TForm22(QWidget *parent) : FormDialog(parent), m_receipt(kvddm->con1, t
 {
     setObjectName(QStringLiteral("TForm22"));
     setWindowTitle(QStringLiteral("单据查询"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    setSizeGripEnabled(true);
-    setMaximised();
+    setSizableMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));

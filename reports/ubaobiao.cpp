@@ -49,9 +49,7 @@ TForm16::TForm16(QWidget *parent) : FormDialog(parent)
     using namespace dailyreport;
     setObjectName(QStringLiteral("TForm16"));
     setWindowTitle(QStringLiteral("报表统计"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    setSizeGripEnabled(true);
-    setMaximised();
+    setSizableMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));

@@ -23,9 +23,7 @@ TForm21::TForm21(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm21"));
     setWindowTitle(QStringLiteral("收费明细"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    setSizeGripEnabled(true);
-    setMaximised();
+    setSizableMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));

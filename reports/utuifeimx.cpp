@@ -30,9 +30,7 @@ TForm19::TForm19(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm19"));
     setWindowTitle(QStringLiteral("退费明细"));
-    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    setSizeGripEnabled(true);
-    setMaximised();
+    setSizableMaximised();
 
     qry1 = new DataSet(kvddm->con1, this);
     qry1->setObjectName(QStringLiteral("qry1"));

@@ -14,6 +14,13 @@ void FormDialog::setMaximised()
     setWindowState(Qt::WindowMaximized);
 }
 
+void FormDialog::setSizableMaximised()
+{
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    setSizeGripEnabled(true);
+    setMaximised();
+}
+
 void FormDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -22,6 +22,9 @@ protected:
     void setCentredOnScreen(bool centred) { m_centred = centred; }
     // Opens maximised; also sized to the screen, for desktops that ignore the state.
     void setMaximised();
+    // The list windows: maximised in a sizable frame with minimise and
+    // maximise buttons.
+    void setSizableMaximised();
 
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
