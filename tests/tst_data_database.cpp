@@ -25,6 +25,30 @@ private slots:
     void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
     void cleanup() { session.reset(); }
 
+    // The set-up tool analyzes the project's own tables, not every table the
+    // database holds (on a shared server that would warn about each one it
+    // may not analyze).
+    void setUpAnalyzesItsOwnTablesOnly()
+    {
+        if (testdb::engine() != Engine::Postgres)
+            QSKIP("SQLite's statistics are kept by PRAGMA optimize");
+        Connection c(QStringLiteral("t-analyze"));
+        c.open(testdb::emptyDatabase());
+        c.exec("create table other (x integer)");
+        c.exec("insert into other values (1)");
+        dbsetup::setUp(c, dbsetup::Options());
+        auto analysed = [&](const char *table) {
+            DataSet stats(c);
+            stats.open(QStringLiteral("select count(*) as n from pg_stat_user_tables where relname='%1' and "
+                                      "last_analyze is not null").arg(QLatin1String(table)));
+            return stats.asText("n");
+        };
+        // The statistics views catch up with the analysing session within a second or so.
+        QTRY_COMPARE_WITH_TIMEOUT(analysed("yonghu"), QString("1"), 10000);
+        QCOMPARE(analysed("dlyndx"), QString("1"));
+        QCOMPARE(analysed("other"), QString("0"));
+    }
+
     void fixedRowsAndColumnOrder()
     {
         DataSet q(kvddm->con1);
