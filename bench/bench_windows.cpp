@@ -16,6 +16,7 @@
 #include "data/dberror.h"
 #include "data/dbsetup.h"
 #include "data/textutil.h"
+#include "reports/dailyreport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -883,6 +884,42 @@ QList<Statement> Bench::statements()
             });
             const QByteArray refunds = raw.value(refundsSumSql(i).toUtf8());
             totals.refunds = std::strtod(refunds.constData(), nullptr);
+            return n;
+        };
+        list << s;
+    }
+
+    {
+        // What the window runs: the totals added up by the database per
+        // method and fee, the refunds, then the listing's first page.
+        Statement s;
+        s.name = QStringLiteral("daily report, a month as the window opens it");
+        s.runs = 5;
+        s.client = [this](int i) {
+            const auto [start, end] = month(i);
+            dailyreport::Choice choice;
+            choice.start = start;
+            choice.end = end;
+            DataSet groups(c);
+            groups.open(dailyreport::groupTotalsStatement(c, choice));
+            dailyreport::Totals totals;
+            totals.addGroups(groups);
+            DataSet refunds(c);
+            refunds.open(refundsSumSql(i));
+            totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
+            DataSet lines(c);
+            lines.open(dailyreport::listStatement(choice));
+            return qint64(lines.fetchedCount());
+        };
+        s.raw = [this](int i) {
+            // The engine's own sum stands for exact_sum, which only the client registers.
+            const QByteArray groups = (QStringLiteral("select 收费方式,费用,sum(金额) from (") + dailyListSql(i) +
+                                       QStringLiteral(") lines group by 收费方式,费用"))
+                                          .toUtf8();
+            raw.each(groups, [](const std::vector<const char *> &) {});
+            raw.value(refundsSumSql(i).toUtf8());
+            qint64 n = 0;
+            raw.firstRows(dailyListSql(i).toUtf8(), DataSet::PageRows, &n);
             return n;
         };
         list << s;

@@ -4,6 +4,7 @@
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
+#include "reports/exactsum.h"
 
 #include <cmath>
 
@@ -272,6 +273,17 @@ QString listStatement(const Choice &choice)
            feeKindFilter(choice.ticked);
 }
 
+QString groupTotalsStatement(Connection &connection, const Choice &choice)
+{
+    QString sum = QStringLiteral("cast(sum(金额) as text)");
+    if (connection.engine() == Engine::Sqlite) {
+        exactsum::install(connection);
+        sum = QStringLiteral("exact_sum(金额)");
+    }
+    return QStringLiteral("select 收费方式,费用,%1 as 金额 from (").arg(sum) + listStatement(choice) +
+           QStringLiteral(") lines group by 收费方式,费用");
+}
+
 QString refundsStatement(const QDate &start, const QDate &end)
 {
     return QStringLiteral("select sum(金额) as 金额 from tuifei where 日期>=") +
@@ -303,6 +315,13 @@ void Totals::addRows(const DataSet &rows)
     const int count = rows.recordCount();
     for (int row = 0; row < count; ++row)
         add(rows.textAt(row, method), rows.textAt(row, fee), Money::fromValue(rows.valueAt(row, amount)));
+}
+
+void Totals::addGroups(DataSet &groups)
+{
+    for (groups.first(); !groups.eof(); groups.next())
+        add(groups.asText(QStringLiteral("收费方式")), groups.asText(QStringLiteral("费用")),
+            Money::fromText(groups.asText(QStringLiteral("金额"))));
 }
 
 Money Totals::grandTotal() const

@@ -81,6 +81,11 @@ QString searchFilter(const QString &typed);
 QString feeKindFilter(const std::array<bool, FeeKindCount> &ticked);
 // The listing: one row per charge line of the vouchers charged in the range.
 QString listStatement(const Choice &choice);
+// The listing's amounts added up by the database per payment method and fee
+// name as they are stored (columns 收费方式, 费用, 金额 as an exact decimal
+// text): a few rows however long the listing, so the totals never need the
+// listing's rows. On SQLite the connection gets exact_sum.
+QString groupTotalsStatement(Connection &connection, const Choice &choice);
 // The refunds of the same range: one row, column 金额, NULL without refunds.
 QString refundsStatement(const QDate &start, const QDate &end);
 
@@ -93,6 +98,8 @@ public:
     void add(const QString &method, const QString &fee, const Money &amount);
     // Every row of a listing opened from listStatement(), without moving its current row.
     void addRows(const DataSet &rows);
+    // Every row of groupTotalsStatement(): already added per method and fee.
+    void addGroups(DataSet &groups);
     void setRefunds(const Money &refunds) { m_refunds = refunds; }
 
     Money method(Method which) const { return m_methods[int(which)]; }

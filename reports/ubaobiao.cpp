@@ -164,27 +164,31 @@ void TForm16::chushi()
     prompt::guard(this, [&] {
         const dailyreport::Choice c = choice();
         qry1->close();
-        qry1->setSql(dailyreport::listStatement(c));
-        qry1->open();
 
-        // Method and fee-kind totals first; the refunds of the last run stay
-        // until their own statement has run.
+        // The totals come from the database, a few rows per method and fee,
+        // before the listing opens: the listing is then read only as far as
+        // the grid shows it (on PostgreSQL a statement run beside a listing
+        // still being read would read it to its end first). The refunds of
+        // the last run stay until their own statement has run.
+        DataSet groups(kvddm->con1);
+        groups.open(dailyreport::groupTotalsStatement(kvddm->con1, c));
         dailyreport::Totals totals;
-        totals.addRows(*qry1);
+        totals.addGroups(groups);
         totals.setRefunds(m_totals.refunds());
         m_totals = totals;
-
-        grid::setColumnWidth(dbgrd1, 0, 0);
-        const int widths[] = {200, 200, 80, 100, 200};
-        for (int column = 1; column <= 5; ++column)
-            grid::setColumnWidth(dbgrd1, column, widths[column - 1]);
 
         DataSet refunds(kvddm->con1);
         refunds.open(dailyreport::refundsStatement(c.start, c.end));
         m_totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
 
+        qry1->setSql(dailyreport::listStatement(c));
+        qry1->open();
+        grid::setColumnWidth(dbgrd1, 0, 0);
+        const int widths[] = {200, 200, 80, 100, 200};
+        for (int column = 1; column <= 5; ++column)
+            grid::setColumnWidth(dbgrd1, column, widths[column - 1]);
+
         lbl2->setText(m_totals.line());
-        qry1->first();
     });
 }
 
