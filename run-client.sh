@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
 bash scripts/build.sh
-# The database lives in a folder of its own (build/data), never beside the
+# The database lives in a folder of its own (build/database), never beside the
 # files a desk exports or opens.
 if [ ! -f build/id.ini ]; then
-  ./build/velmora-setup --if-missing --demo --write-ini build sqlite:data/velmora.db
+  ./build/velmora-setup --if-missing --demo --write-ini build sqlite:database/velmora.db
 fi
 exec ./build/velmora "$@"
