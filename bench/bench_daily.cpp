@@ -1,4 +1,4 @@
-// Times the daily report on a database filled by bench_charge (left as it is):
+// Times the daily report on a database filled by bench_windows (left as it is):
 //   bench_daily [--from yyyy-MM-dd] [--days N] [--runs N] CONNECTION
 // - the listing statement read raw through Qt SQL (the engine's own time),
 // - the same listing through the client's dataset with the report totals and
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv); // fonts for the layout and the PDF
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("a database filled by bench_charge"));
+    parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("a database filled by bench_windows"));
     QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("day"),
                                   QStringLiteral("2020-01-01"));
     QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("days in the range"), QStringLiteral("n"),

@@ -16,7 +16,9 @@
 #include "data/dberror.h"
 #include "data/dbsetup.h"
 #include "data/textutil.h"
+#include "reports/chargedetails.h"
 #include "reports/dailyreport.h"
+#include "reports/receivables.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -926,19 +928,16 @@ QList<Statement> Bench::statements()
     }
 
     // 收费明细 (TForm21): owners, the vouchers of one, the lines of one voucher.
-    list << grid(QStringLiteral("charge details, all owners"), [](int) { return QStringLiteral("select * from yonghu "); });
+    list << grid(QStringLiteral("charge details, all owners"), [](int) { return chargedetails::ownersSql(QString()); });
     {
         Statement s;
         s.name = QStringLiteral("charge details, owner -> vouchers -> lines");
-        auto ownersSql = [](int i) {
-            const QString p = textutil::likePattern(room(i));
-            return QStringLiteral("select * from yonghu  where 房号 like ") + p + QStringLiteral(" or 姓名 like ") + p;
-        };
+        auto ownersSql = [](int i) { return chargedetails::ownersSql(room(i)); };
         s.client = [=, this](int i) {
             DataSet owners(c), vouchers(c), lines(c);
             owners.open(ownersSql(i));
-            vouchers.open(QStringLiteral("select * from dlyndx where 用户ID=") + q(owners.asText(QStringLiteral("id"))));
-            lines.open(QStringLiteral("select * from bill where 单号=") + q(vouchers.asText(QStringLiteral("id"))));
+            vouchers.open(chargedetails::vouchersSql(owners.asText(QStringLiteral("id"))));
+            lines.open(chargedetails::linesSql(vouchers.asText(QStringLiteral("id"))));
             return qint64(owners.recordCount() + vouchers.recordCount() + lines.recordCount());
         };
         s.raw = [=, this](int i) {
@@ -953,8 +952,8 @@ QList<Statement> Bench::statements()
             };
             QByteArray owner, voucher, line;
             const qint64 owners = read(ownersSql(i).toUtf8(), &owner);
-            const qint64 vouchers = read("select * from dlyndx where 用户ID=" + qb(owner), &voucher);
-            return owners + vouchers + read("select * from bill where 单号=" + qb(voucher), &line);
+            const qint64 vouchers = read(chargedetails::vouchersSql(QString::fromUtf8(owner)).toUtf8(), &voucher);
+            return owners + vouchers + read(chargedetails::linesSql(QString::fromUtf8(voucher)).toUtf8(), &line);
         };
         list << s;
     }
@@ -968,20 +967,18 @@ QList<Statement> Bench::statements()
     });
 
     // 应收查询 (Tfyingshou): the lines not refunded, and their exact total.
-    list << grid(QStringLiteral("receivables, all lines"), [](int) { return QStringLiteral("select * from bill where 是否退费 is NULL"); }, 3);
+    list << grid(QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); }, 3);
     list << grid(QStringLiteral("receivables by voucher number"), [](int i) {
-        return QStringLiteral("select * from bill where 是否退费 is NULL and 单号 like ") +
-               textutil::likePattern(QString::number(35 + i % 60));
+        return receivables::listSql(QString::number(35 + i % 60));
     }, 3);
     {
         Statement s;
         s.name = QStringLiteral("receivables total (engine adds up)");
         s.runs = 3;
+        // The client's exact sum (exact_sum on SQLite) against the engine's own sum.
         const QString sql = QStringLiteral("select sum(金额) as total from bill where 是否退费 is NULL");
         s.client = [=, this](int) {
-            DataSet total(c);
-            total.open(sql);
-            total.asText(QStringLiteral("total"));
+            receivables::total(c, QString());
             return qint64(1);
         };
         s.raw = [=, this](int) {
@@ -1021,7 +1018,7 @@ void measureMemory(Bench &bench)
         out << memoryLine(QStringLiteral("voucher lookup with an empty box open")) << "\n";
         DataSet log(bench.c), receivables(bench.c), owners(bench.c), daily(bench.c);
         log.open(QStringLiteral("select * from log"));
-        receivables.open(QStringLiteral("select * from bill where 是否退费 is NULL"));
+        receivables.open(receivables::listSql(QString()));
         owners.open(QStringLiteral("select * from yonghu "));
         daily.open(dailyListSql(0));
         for (DataSet *grid : {&lookup, &log, &receivables, &owners, &daily})
