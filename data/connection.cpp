@@ -245,6 +245,12 @@ bool Connection::isOpen() const
 
 void Connection::close()
 {
+    while (!m_openStatements.isEmpty()) {
+        const auto it = m_openStatements.begin();
+        const std::function<void()> finish = it.value();
+        m_openStatements.erase(it);
+        finish();
+    }
     dropCaches();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
@@ -454,6 +460,16 @@ void Connection::addPendingReader(const void *reader, std::function<void()> read
 void Connection::removePendingReader(const void *reader)
 {
     m_pendingReaders.remove(reader);
+}
+
+void Connection::addOpenStatement(const void *reader, std::function<void()> finish)
+{
+    m_openStatements.insert(reader, std::move(finish));
+}
+
+void Connection::removeOpenStatement(const void *reader)
+{
+    m_openStatements.remove(reader);
 }
 
 void Connection::beforeStatement()

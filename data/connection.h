@@ -92,6 +92,10 @@ public:
     void beforeStatement();
     void addPendingReader(const void *reader, std::function<void()> readRest);
     void removePendingReader(const void *reader);
+    // A statement read through the engine's own handle (past the driver)
+    // must end before the handle closes: close() runs these first.
+    void addOpenStatement(const void *reader, std::function<void()> finish);
+    void removeOpenStatement(const void *reader);
     // Session state to set again on a new session (advisory locks, ...).
     void addReconnectStep(const void *owner, std::function<void()> step);
     void removeReconnectStep(const void *owner);
@@ -121,6 +125,7 @@ private:
     int m_reconnects = 0;
     bool m_reconnecting = false;
     QHash<const void *, std::function<void()>> m_pendingReaders;
+    QHash<const void *, std::function<void()>> m_openStatements;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QHash<QString, QStringList> m_tableColumns;
     QHash<const void *, std::function<void()>> m_reconnectSteps;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 // A query over the shared connection, read by column name (Latin letters
 // without regard to case) and written back row by row. Every failure throws
@@ -34,6 +35,9 @@ class QSqlQuery;
 // statement (of any dataset, or Connection::exec) first reads its remaining
 // rows (Connection::beforeStatement), so windows need not care. On SQLite the
 // statement stays open beside others.
+// Rows are read past the driver where it pays: SQLite statements are stepped
+// on the engine's own handle, PostgreSQL rows taken from libpq's result, and
+// their cells go into the store as the engine's UTF-8 bytes and numbers.
 // Date-times are wall-clock values without a zone: asText/textAt give
 // "yyyy-MM-dd HH:mm:ss" (a date alone when the time is 00:00:00) without
 // consulting any time zone; asDateTime()/value() build a local QDateTime
@@ -66,7 +70,7 @@ public:
     int recordCount() const;    // exact; see above
     bool isEmpty() const;
     int fetchedCount() const { return m_store.size(); } // rows read so far
-    bool hasMoreRows() const { return m_query != nullptr; }
+    bool hasMoreRows() const { return m_query != nullptr || m_statement != nullptr; }
     int fetchMore(int rows = PageRows); // returns how many came
     static constexpr int PageRows = 256;
     int currentRow() const { return m_current; } // -1 when there is none
@@ -142,7 +146,11 @@ private:
     QVector<QVariant> runReturningRow(QSqlQuery &query, const QString *sql = nullptr);
     QVector<QVariant> runWrite(const QString &sql, const QVariantList &values);
     void setColumns(const QStringList &names, const QVector<int> &driverTypes);
+    bool openOnSqlite();           // false when the driver gives no SQLite handle
     int readRows(int limit) const; // from the open result; returns how many
+    int readSqliteRows(int limit) const;
+    void storeSqliteRow() const;
+    void storePostgresRow(struct pg_result *result, int row) const;
     bool haveRow(int row) const;   // reads up to that row when needed
     void finishQuery() const;
     QVector<QVariant> currentValues() const;
@@ -154,7 +162,9 @@ private:
     QStringList m_columns;
     QVector<schema::Kind> m_kinds;
     mutable RowStore m_store;
-    mutable std::unique_ptr<QSqlQuery> m_query; // the result still being read
+    mutable std::unique_ptr<QSqlQuery> m_query; // the result still being read (driver)
+    mutable sqlite3_stmt *m_statement = nullptr; // or the SQLite statement still being read
+    mutable bool m_rowWaiting = false;            // its current step holds a row not stored yet
     mutable qint64 m_readFromQuery = 0;
     mutable qint64 m_queryTotal = -1;            // counted by the engine
     int m_current = -1;

@@ -102,39 +102,67 @@ const char *RowStore::rowStart(int row) const
     return m_blocks[int(place >> 32)].data + (place & 0xffffffff);
 }
 
+void RowStore::beginRow(int columns)
+{
+    m_row.clear(); // keeps its capacity
+    put<quint32>(m_row, quint32(columns));
+}
+
+void RowStore::addInteger(qint64 value)
+{
+    m_row.append(char(Integer));
+    put<qint64>(m_row, value);
+}
+
+void RowStore::addDouble(double value)
+{
+    m_row.append(char(Double));
+    put<double>(m_row, value);
+}
+
+void RowStore::addText(const char *utf8, qsizetype length)
+{
+    m_row.append(char(Text));
+    put<quint32>(m_row, quint32(length));
+    m_row.append(utf8, length);
+}
+
+void RowStore::addValue(const QVariant &v)
+{
+    if (v.isNull()) {
+        addNull();
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        addInteger(v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        addDouble(v.toDouble());
+        break;
+    default: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        addText(utf8.constData(), utf8.size());
+    }
+    }
+}
+
 qint64 RowStore::encode(const QVector<QVariant> &row)
 {
-    QByteArray &bytes = m_row;
-    bytes.clear(); // keeps its capacity
-    put<quint32>(bytes, quint32(row.size()));
-    for (const QVariant &v : row) {
-        if (v.isNull()) {
-            bytes.append(char(Null));
-            continue;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::LongLong:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            bytes.append(char(Integer));
-            put<qint64>(bytes, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            bytes.append(char(Double));
-            put<double>(bytes, v.toDouble());
-            break;
-        default: {
-            const QByteArray utf8 = v.toString().toUtf8();
-            bytes.append(char(Text));
-            put<quint32>(bytes, quint32(utf8.size()));
-            bytes.append(utf8);
-        }
-        }
-    }
+    beginRow(int(row.size()));
+    for (const QVariant &v : row)
+        addValue(v);
+    return store();
+}
 
+qint64 RowStore::store()
+{
+    const QByteArray &bytes = m_row;
     const qsizetype length = bytes.size();
     if (m_blocks.isEmpty() || m_blocks.last().capacity - m_blocks.last().used < length) {
         qsizetype capacity = m_blocks.isEmpty() ? FirstBlock : std::min(HugePage, m_blocks.last().capacity * 2);

@@ -24,6 +24,15 @@ public:
     int size() const { return int(m_offsets.size()); }
     void clear();
     void append(const QVector<QVariant> &row);
+    // A row added cell by cell, straight from an engine's own buffers:
+    // beginRow(), one add...() per column, endRow(). Texts are UTF-8.
+    void beginRow(int columns);
+    void addNull() { m_row.append(char(0)); }
+    void addInteger(qint64 value);
+    void addDouble(double value);
+    void addText(const char *utf8, qsizetype length);
+    void addValue(const QVariant &value); // as append() stores it
+    void endRow() { m_offsets.append(store()); }
     void replace(int row, const QVector<QVariant> &values);
     void remove(int row);
     QVector<QVariant> row(int row, int columns) const;
@@ -37,6 +46,7 @@ private:
         qsizetype capacity = 0;
     };
     qint64 encode(const QVector<QVariant> &row); // returns the row's place
+    qint64 store();                              // copies m_row into a block; returns its place
     const char *rowStart(int row) const;
     void compactIfWasteful();
     void freeBlocks();
