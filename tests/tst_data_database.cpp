@@ -10,7 +10,10 @@
 #include "data/schema.h"
 #include "data/dbsetup.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <limits>
 
 using fixture::addLine;
 using fixture::addOwner;
@@ -283,6 +286,157 @@ private slots:
         } catch (const DbError &e) {
             QVERIFY(e.message().contains("no_such_table"));
         }
+    }
+
+    // Cells read back as the engine holds them, whatever their kind: the
+    // statement is one expression named after a column of the kind wanted.
+    void cellsReadBackEqual_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value"); // what valueAt() gives
+        QTest::addColumn<QString>("text");   // what the grid shows
+        const QVariant null;
+        QTest::newRow("text") << "'张三·王'" << "姓名" << QVariant("张三·王") << "张三·王";
+        QTest::newRow("empty text is no NULL") << "''" << "姓名" << QVariant("") << "";
+        QTest::newRow("four-byte characters") << "'𠀀𝄞 房'" << "姓名" << QVariant("𠀀𝄞 房") << "𠀀𝄞 房";
+        QTest::newRow("text NULL") << "NULL" << "姓名" << null << "";
+        QTest::newRow("integer in a text column") << "5" << "姓名" << QVariant("5") << "5";
+        QTest::newRow("negative integer in a text column") << "-9007199254740993" << "姓名"
+                                                          << QVariant("-9007199254740993") << "-9007199254740993";
+        QTest::newRow("integer") << "17" << "单号" << QVariant(qint64(17)) << "17";
+        QTest::newRow("large integer") << "9007199254740993" << "单号" << QVariant(qint64(9007199254740993LL))
+                                       << "9007199254740993";
+        QTest::newRow("smallest integer") << "-9223372036854775807 - 1" << "单号"
+                                          << QVariant(std::numeric_limits<qint64>::min()) << "-9223372036854775808";
+        QTest::newRow("integer NULL") << "NULL" << "单号" << null << "";
+        QTest::newRow("decimal") << "0.1" << "金额" << QVariant(0.1) << "0.1";
+        QTest::newRow("negative decimal") << "-1234567.25" << "金额" << QVariant(-1234567.25) << "-1234567.25";
+        QTest::newRow("whole decimal") << "3" << "金额" << QVariant(3.0) << "3";
+        QTest::newRow("date-time") << "'2026-03-08 02:30:15'" << "收费日期"
+                                   << QVariant(QDateTime(QDate(2026, 3, 8), QTime(2, 30, 15))) << "2026-03-08 02:30:15";
+        QTest::newRow("midnight shows the date") << "'2027-02-28 00:00:00'" << "截止日期"
+                                                 << QVariant(QDateTime(QDate(2027, 2, 28), QTime(0, 0))) << "2027-02-28";
+        QTest::newRow("date-time in short form") << "'2025-9-1 8:05'" << "收费日期"
+                                                 << QVariant(QDateTime(QDate(2025, 9, 1), QTime(8, 5))) << "2025-09-01 08:05:00";
+        QTest::newRow("no real date") << "'2025-02-30 10:00:00'" << "收费日期" << QVariant("2025-02-30 10:00:00")
+                                      << "2025-02-30 10:00:00";
+        QTest::newRow("date-time NULL") << "NULL" << "收费日期" << null << "";
+    }
+    void cellsReadBackEqual()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        DataSet q(kvddm->con1);
+        q.open("select " + expression + " as " + name);
+        QCOMPARE(q.fieldNames().size(), 1);
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.isNull(name), value.isNull());
+        QCOMPARE(q.textAt(0, 0), text);
+        QCOMPARE(q.asText(name), text);
+        const QVariant got = q.valueAt(0, 0);
+        QCOMPARE(got.isNull(), value.isNull());
+        if (!value.isNull()) {
+            QCOMPARE(got.metaType(), value.metaType());
+            QCOMPARE(got, value);
+        }
+    }
+
+    // Several pages of rows with every kind of cell, a text larger than a
+    // storage block among them, read back in order.
+    void longResultReadAcrossPages()
+    {
+        const int rows = 3 * DataSet::PageRows + 17;
+        const QString big = QString("长文本").repeated(40000); // 360,000 bytes of UTF-8
+        {
+            Transaction t(kvddm->con1);
+            for (int i = 1; i <= rows; ++i)
+                testdb::exec(QString("insert into bill (单号,费用,金额,截止日期,是否退费) values (%1,'%2',%3,%4,%5)")
+                                 .arg(i)
+                                 .arg("费用" + QString::number(i))
+                                 .arg(i % 7 == 0 ? QString("NULL") : QString::number(i) + ".5")
+                                 .arg(i % 5 == 0 ? QString("NULL") : "'2025-09-12 10:00:00'")
+                                 .arg(i == 300 ? "'" + big + "'" : QString("NULL")));
+            t.commit();
+        }
+        DataSet q(kvddm->con1);
+        q.open("select 单号,费用,金额,截止日期,是否退费 from bill order by 单号");
+        QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));
+        QCOMPARE(q.recordCount(), rows);
+        int read = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            const int i = ++read;
+            QCOMPARE(q.asInteger("单号"), qint64(i));
+            QCOMPARE(q.asText("费用"), "费用" + QString::number(i));
+            QCOMPARE(q.isNull("金额"), i % 7 == 0);
+            if (i % 7 != 0)
+                QCOMPARE(q.asFloat("金额"), i + 0.5);
+            QCOMPARE(q.asText("截止日期"), i % 5 == 0 ? QString() : QString("2025-09-12 10:00:00"));
+            QCOMPARE(q.asText("是否退费"), i == 300 ? big : QString());
+        }
+        QCOMPARE(read, rows);
+        QVERIFY(!q.hasMoreRows());
+    }
+
+    // An error the engine reports while a result is read (not when it
+    // starts) reaches the window as DbError with the engine's text; the rows
+    // before it stay, and the connection goes on working.
+    void errorWhileReadingSurfaces()
+    {
+        const QString sql = "with recursive n(i) as (select 1 union all select i+1 from n where i<400) "
+                            "select i as id, case when i<300 then i else abs(i - i - 9223372036854775807 - 1) end as 单号 from n";
+        DataSet q(kvddm->con1);
+        q.open(sql);
+        QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));
+        try {
+            while (q.hasMoreRows())
+                q.fetchMore();
+            QFAIL("the failing row was read");
+        } catch (const DbError &e) {
+            const QString engineText =
+                testdb::engine() == Engine::Sqlite ? QString("integer overflow") : QString("bigint out of range");
+            QVERIFY2(e.message().contains(engineText), qPrintable(e.message()));
+        }
+        QVERIFY(!q.hasMoreRows());
+        QCOMPARE(q.fetchedCount(), 299);
+        QCOMPARE(q.textAt(298, 1), QString("299"));
+        QCOMPARE(testdb::scalar("select count(*) from bill"), QString("0"));
+
+        // Failing on its very first row: nothing opens.
+        try {
+            q.open("select abs(-9223372036854775807 - 1) as 单号");
+            QFAIL("the failing statement opened");
+        } catch (const DbError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!q.isOpen());
+    }
+
+    // Closing the connection while a grid still has rows to read ends that
+    // statement first: the file is closed for real (SQLite removes its
+    // write-ahead log when the last connection closes), and the grid keeps
+    // the rows it read.
+    void closingWhileAResultIsHalfRead()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("the write-ahead log is SQLite's");
+        {
+            Transaction t(kvddm->con1);
+            for (int i = 1; i <= 2 * DataSet::PageRows; ++i)
+                testdb::exec(QString("insert into bill (单号,费用) values (%1,'水费(住宅)')").arg(i));
+            t.commit();
+        }
+        const QString file = kvddm->con1.database().databaseName();
+        QVERIFY(QFile::exists(file + "-wal"));
+        DataSet q(kvddm->con1);
+        q.open("select * from bill");
+        QVERIFY(q.hasMoreRows());
+        kvddm->con1.close();
+        QVERIFY(!q.hasMoreRows());
+        QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));
+        QVERIFY(!QFile::exists(file + "-wal"));
     }
 
     void logWriterAndConnectFromIni()
