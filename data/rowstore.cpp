@@ -7,13 +7,6 @@
 #include <sys/mman.h>
 
 namespace {
-enum Tag : char { Null = 0, Integer = 1, Double = 2, Text = 3 };
-
-template <typename T> void put(QByteArray &bytes, T value)
-{
-    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
-
 template <typename T> T get(const char *&p)
 {
     T value;
@@ -22,8 +15,10 @@ template <typename T> T get(const char *&p)
     return value;
 }
 
+} // namespace
+
 // Moves past one cell; returns its value when wanted.
-QVariant readCell(const char *&p, bool wanted)
+QVariant RowStore::readCell(const char *&p, bool wanted)
 {
     const char tag = *p++;
     switch (tag) {
@@ -45,7 +40,6 @@ QVariant readCell(const char *&p, bool wanted)
         return QVariant();
     }
 }
-} // namespace
 
 namespace {
 // Blocks start small (a search showing a few rows costs a few kilobytes) and
@@ -65,7 +59,9 @@ RowStore &RowStore::operator=(RowStore &&other) noexcept
         freeBlocks();
         m_blocks = std::exchange(other.m_blocks, {});
         m_offsets = std::exchange(other.m_offsets, {});
-        m_row = std::exchange(other.m_row, {});
+        m_rowStart = std::exchange(other.m_rowStart, nullptr);
+        m_cursor = std::exchange(other.m_cursor, nullptr);
+        m_limit = std::exchange(other.m_limit, nullptr);
         m_stored = std::exchange(other.m_stored, 0);
         m_unused = std::exchange(other.m_unused, 0);
     }
@@ -90,8 +86,7 @@ void RowStore::clear()
     m_blocks.squeeze();
     m_offsets.clear();
     m_offsets.squeeze();
-    m_row.clear();
-    m_row.squeeze();
+    m_rowStart = m_cursor = m_limit = nullptr;
     m_stored = 0;
     m_unused = 0;
 }
@@ -100,31 +95,6 @@ const char *RowStore::rowStart(int row) const
 {
     const qint64 place = m_offsets[row];
     return m_blocks[int(place >> 32)].data + (place & 0xffffffff);
-}
-
-void RowStore::beginRow(int columns)
-{
-    m_row.clear(); // keeps its capacity
-    put<quint32>(m_row, quint32(columns));
-}
-
-void RowStore::addInteger(qint64 value)
-{
-    m_row.append(char(Integer));
-    put<qint64>(m_row, value);
-}
-
-void RowStore::addDouble(double value)
-{
-    m_row.append(char(Double));
-    put<double>(m_row, value);
-}
-
-void RowStore::addText(const char *utf8, qsizetype length)
-{
-    m_row.append(char(Text));
-    put<quint32>(m_row, quint32(length));
-    m_row.append(utf8, length);
 }
 
 void RowStore::addValue(const QVariant &v)
@@ -157,35 +127,47 @@ qint64 RowStore::encode(const QVector<QVariant> &row)
     beginRow(int(row.size()));
     for (const QVariant &v : row)
         addValue(v);
-    return store();
+    return commitRow();
 }
 
-qint64 RowStore::store()
+void RowStore::grow(qsizetype bytes)
 {
-    const QByteArray &bytes = m_row;
-    const qsizetype length = bytes.size();
-    if (m_blocks.isEmpty() || m_blocks.last().capacity - m_blocks.last().used < length) {
-        qsizetype capacity = m_blocks.isEmpty() ? FirstBlock : std::min(HugePage, m_blocks.last().capacity * 2);
-        if (length > capacity) // a row longer than a block gets one of its own
-            capacity = (length + HugePage - 1) / HugePage * HugePage;
-        Block block;
-        block.capacity = capacity;
-        if (capacity >= HugePage) {
-            block.data = static_cast<char *>(std::aligned_alloc(HugePage, capacity));
-            if (block.data)
-                madvise(block.data, size_t(capacity), MADV_HUGEPAGE);
-        } else {
-            block.data = static_cast<char *>(std::malloc(size_t(capacity)));
-        }
-        if (!block.data)
-            throw std::bad_alloc();
+    const qsizetype begun = m_cursor - m_rowStart;
+    const qsizetype length = begun + bytes;
+    qsizetype capacity = m_blocks.isEmpty() ? FirstBlock : std::min(HugePage, m_blocks.last().capacity * 2);
+    if (length > capacity) // a row longer than a block gets one of its own
+        capacity = (length + HugePage - 1) / HugePage * HugePage;
+    Block block;
+    block.capacity = capacity;
+    if (capacity >= HugePage) {
+        block.data = static_cast<char *>(std::aligned_alloc(HugePage, size_t(capacity)));
+        if (block.data)
+            madvise(block.data, size_t(capacity), MADV_HUGEPAGE);
+    } else {
+        block.data = static_cast<char *>(std::malloc(size_t(capacity)));
+    }
+    if (!block.data)
+        throw std::bad_alloc();
+    if (begun > 0)
+        std::memcpy(block.data, m_rowStart, size_t(begun));
+    if (!m_blocks.isEmpty() && m_blocks.last().used == 0) { // holds no row: replaced
+        std::free(m_blocks.last().data);
+        m_blocks.last() = block;
+    } else {
         m_blocks.append(block);
     }
+    m_rowStart = block.data;
+    m_cursor = block.data + begun;
+    m_limit = block.data + capacity;
+}
+
+qint64 RowStore::commitRow()
+{
     Block &block = m_blocks.last();
-    std::memcpy(block.data + block.used, bytes.constData(), size_t(length));
-    const qint64 place = (qint64(m_blocks.size() - 1) << 32) | qint64(block.used);
-    block.used += length;
-    m_stored += length;
+    const qint64 place = (qint64(m_blocks.size() - 1) << 32) | qint64(m_rowStart - block.data);
+    m_stored += m_cursor - m_rowStart;
+    block.used = m_cursor - block.data;
+    m_rowStart = m_cursor;
     return place;
 }
 
