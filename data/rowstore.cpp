@@ -58,7 +58,8 @@ RowStore &RowStore::operator=(RowStore &&other) noexcept
     if (this != &other) {
         freeBlocks();
         m_blocks = std::exchange(other.m_blocks, {});
-        m_offsets = std::exchange(other.m_offsets, {});
+        m_offsets = std::move(other.m_offsets);
+        other.m_offsets.clear();
         m_rowStart = std::exchange(other.m_rowStart, nullptr);
         m_cursor = std::exchange(other.m_cursor, nullptr);
         m_limit = std::exchange(other.m_limit, nullptr);
@@ -85,7 +86,7 @@ void RowStore::clear()
     freeBlocks();
     m_blocks.squeeze();
     m_offsets.clear();
-    m_offsets.squeeze();
+    m_offsets.shrink_to_fit();
     m_rowStart = m_cursor = m_limit = nullptr;
     m_stored = 0;
     m_unused = 0;
@@ -173,7 +174,7 @@ qint64 RowStore::commitRow()
 
 void RowStore::append(const QVector<QVariant> &row)
 {
-    m_offsets.append(encode(row));
+    m_offsets.push_back(encode(row));
 }
 
 void RowStore::replace(int row, const QVector<QVariant> &values)
@@ -186,7 +187,7 @@ void RowStore::replace(int row, const QVector<QVariant> &values)
 
 void RowStore::remove(int row)
 {
-    m_offsets.removeAt(row);
+    m_offsets.erase(m_offsets.begin() + row);
     compactIfWasteful();
 }
 

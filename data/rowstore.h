@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <cstring>
+#include <vector>
 
 // Rows of a result packed into byte blocks: a cell is a type byte and its
 // bytes (a number, or UTF-8 text), so a row costs little more than its text.
@@ -46,7 +47,7 @@ public:
         std::memcpy(p + 1 + sizeof size, utf8, size_t(length));
     }
     void addValue(const QVariant &value); // as append() stores it
-    void endRow() { m_offsets.append(commitRow()); }
+    void endRow() { m_offsets.push_back(commitRow()); }
     void replace(int row, const QVector<QVariant> &values);
     void remove(int row);
     QVector<QVariant> row(int row, int columns) const;
@@ -84,7 +85,7 @@ private:
     void freeBlocks();
 
     QVector<Block> m_blocks;
-    QVector<qint64> m_offsets;   // block index << 32 | position in the block
+    std::vector<qint64> m_offsets; // block index << 32 | position in the block
     char *m_rowStart = nullptr;  // the row being written: from here
     char *m_cursor = nullptr;    // to here
     char *m_limit = nullptr;     // the end of the last block
