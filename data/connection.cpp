@@ -265,6 +265,11 @@ void Connection::open(const QString &connectionString, MissingFile missing)
     openSpec(spec, missing);
 }
 
+void Connection::openLike(const Connection &other)
+{
+    openSpec(other.m_spec, MissingFile::Refuse);
+}
+
 void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
 {
     close();

@@ -63,6 +63,9 @@ public:
 
     // Closes, then opens with the given connection string. Throws DbError.
     void open(const QString &connectionString, MissingFile missing = MissingFile::Refuse);
+    // Opens a session of its own to the database `other` has open, set up
+    // the same way (a long read beside the shared connection). Throws DbError.
+    void openLike(const Connection &other);
     void close();
     // What is open, for messages: never the password.
     QString description() const { return m_description; }

@@ -1,12 +1,15 @@
 #include "data/sheetwriter.h"
 
 #include "data/dberror.h"
+#include "data/textutil.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cstdio>
 
 #include <xlsxwriter.h>
 
@@ -21,16 +24,56 @@ QString csvField(QString text)
     return text;
 }
 
+// The wall-clock date and time of a date-time value (a QDateTime, or a text
+// in one of the accepted forms) without consulting a time zone.
+bool wallClockOf(const QVariant &value, QDate *date, QTime *time)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime moment = value.toDateTime();
+        *date = moment.date();
+        *time = moment.time();
+        return moment.isValid();
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        *date = value.toDate();
+        *time = QTime(0, 0);
+        return date->isValid();
+    }
+    return textutil::splitWallClock(value.toString(), date, time);
+}
+
 QString csvText(const QVariant &value, schema::Kind kind)
 {
     if (value.isNull())
         return QString();
-    if (kind == schema::Kind::DateTime && value.canConvert<QDateTime>() && value.typeId() == QMetaType::QDateTime) {
-        const QDateTime moment = value.toDateTime();
-        return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("yyyy-MM-dd"))
-                                            : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
+    QDate date;
+    QTime time;
+    // As the grid shows it: a date without time of day is the date alone.
+    if (kind == schema::Kind::DateTime && wallClockOf(value, &date, &time))
+        return time == QTime(0, 0) ? date.toString(QStringLiteral("yyyy-MM-dd"))
+                                   : textutil::wallClock(date, time);
+    // Numbers as the grid shows them: 15 significant digits.
+    if (value.typeId() == QMetaType::Double)
+        return textutil::general(value.toDouble());
     return value.toString();
+}
+
+bool numberOf(const QVariant &value, double *number)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        *number = value.toDouble();
+        return true;
+    default: {
+        bool ok = false;
+        *number = value.toString().trimmed().toDouble(&ok);
+        return ok;
+    }
+    }
 }
 
 void check(lxw_error error, const char *what)
@@ -53,8 +96,10 @@ struct SheetWriter::Impl
     // xlsx
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
+    QList<lxw_worksheet *> sheetsMade;
     lxw_format *dateTimeFormat = nullptr;
     lxw_format *dateFormat = nullptr;
+    lxw_format *titleFormat = nullptr;
     QString sheetName;
     int sheetNumber = 0;
     lxw_row_t row = 0;
@@ -74,11 +119,17 @@ struct SheetWriter::Impl
         sheet = workbook_add_worksheet(workbook, title.toUtf8().constData());
         if (!sheet)
             throw Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+        sheetsMade << sheet;
         ++sheetNumber;
         row = 0;
-        for (int c = 0; c < columns.size(); ++c)
-            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(), nullptr),
+        for (int c = 0; c < columns.size(); ++c) {
+            // Wide enough for a date and time (a narrow column shows ####).
+            if (columns.at(c).kind == schema::Kind::DateTime)
+                check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 19, nullptr), "column");
+            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(),
+                                         titleFormat),
                   "title");
+        }
         row = 1;
     }
 };
@@ -96,6 +147,12 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
             throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, d->file->errorString()));
         d->write(QByteArray("\xEF\xBB\xBF"));
     } else {
+        // The workbook is written out only when it closes: find out now,
+        // not after a million rows, whether the folder takes the file.
+        QFile probe(d->partPath);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, probe.errorString()));
+        probe.close();
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
         const QByteArray tmp = QDir::tempPath().toUtf8();
@@ -107,6 +164,8 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
         format_set_num_format(d->dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
         d->dateFormat = workbook_add_format(d->workbook);
         format_set_num_format(d->dateFormat, "yyyy-mm-dd");
+        d->titleFormat = workbook_add_format(d->workbook);
+        format_set_bold(d->titleFormat);
     }
 }
 
@@ -141,10 +200,19 @@ void SheetWriter::addSheet(const QString &name, const QList<Column> &columns)
 
 void SheetWriter::addRow(const QVector<QVariant> &values)
 {
+    QVector<schema::Kind> kinds;
+    kinds.reserve(d->columns.size());
+    for (const Column &column : std::as_const(d->columns))
+        kinds << column.kind;
+    addRow(values, kinds);
+}
+
+void SheetWriter::addRow(const QVector<QVariant> &values, const QVector<schema::Kind> &kinds)
+{
     if (d->csv) {
         QStringList fields;
         for (int c = 0; c < d->columns.size(); ++c)
-            fields << csvField(csvText(values.value(c), d->columns.at(c).kind));
+            fields << csvField(csvText(values.value(c), kinds.value(c)));
         d->write(fields.join(QLatin1Char(',')).toUtf8() + QByteArray("\r\n"));
         return;
     }
@@ -155,24 +223,20 @@ void SheetWriter::addRow(const QVector<QVariant> &values)
         if (value.isNull())
             continue;
         const lxw_col_t col = lxw_col_t(c);
-        switch (d->columns.at(c).kind) {
+        switch (kinds.value(c)) {
         case schema::Kind::Integer:
         case schema::Kind::Decimal: {
-            bool ok = false;
-            const double number = value.toString().trimmed().toDouble(&ok);
-            if (ok) {
+            double number = 0;
+            if (numberOf(value, &number)) {
                 check(worksheet_write_number(d->sheet, d->row, col, number, nullptr), "number");
                 continue;
             }
             break;
         }
         case schema::Kind::DateTime: {
-            QDateTime moment = value.toDateTime();
-            if (value.typeId() == QMetaType::QString)
-                moment = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (moment.isValid()) {
-                const QDate date = moment.date();
-                const QTime time = moment.time();
+            QDate date;
+            QTime time;
+            if (wallClockOf(value, &date, &time)) {
                 lxw_datetime when = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
                                      double(time.second())};
                 check(worksheet_write_datetime(d->sheet, d->row, col, &when,
@@ -212,7 +276,15 @@ void SheetWriter::abort()
     if (d->file)
         d->file->close();
     if (d->workbook) {
-        workbook_close(d->workbook);
+        // Dropped without being assembled (that would take as long as the
+        // rows took): the rows' temporary files are closed, which deletes
+        // them, and the workbook is freed.
+        for (lxw_worksheet *sheet : std::as_const(d->sheetsMade))
+            if (sheet->optimize_tmpfile) {
+                fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        lxw_workbook_free(d->workbook);
         d->workbook = nullptr;
     }
     QFile::remove(d->partPath);

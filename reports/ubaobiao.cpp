@@ -6,11 +6,14 @@
 #include "data/textutil.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/dailyexport.h"
 #include "reports/ribaotemplate.h"
 #include "ui/grid.h"
+#include "ui/gridexport.h"
 #include "ui/listlayout.h"
 #include "ui/prompt.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -88,6 +91,10 @@ TForm16::TForm16(QWidget *parent) : FormDialog(parent)
 
     dbgrd1 = list.grid("dbgrd1", qry1);
     dbgrd1->setAccessibleName(QStringLiteral("收费明细"));
+    auto *exportReportAction = new QAction(QStringLiteral("导出日报到Excel…"), dbgrd1);
+    exportReportAction->setObjectName(QStringLiteral("exportReportAction"));
+    dbgrd1->addAction(exportReportAction); // beside the grid's own export
+    connect(exportReportAction, &QAction::triggered, this, &TForm16::exportReport);
 
     listlayout::Band bottom = list.band("pnl11", 20);
     pnl11 = bottom.panel();
@@ -189,6 +196,7 @@ void TForm16::chushi()
             grid::setColumnWidth(dbgrd1, column, widths[column - 1]);
 
         lbl2->setText(m_totals.line());
+        m_ran = c;
     });
 }
 
@@ -203,6 +211,14 @@ void TForm16::huibao()
             report.setVariable(name, value);
         printing::preview(this, report.prepare());
     });
+}
+
+void TForm16::exportReport()
+{
+    gridexport::exportGrid(dbgrd1, windowTitle() + QStringLiteral("日报"), dbgrd1->accessibleName(),
+                           [this](SheetWriter &writer) {
+                               dailyexport::writeSummary(writer, m_totals, m_ran.start, m_ran.end);
+                           });
 }
 
 void TForm16::btn1Click()

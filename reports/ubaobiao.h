@@ -36,6 +36,7 @@ private:
     void btn11Click(); // 打印
     void btn3Click();  // 删除
     void btn2Click();  // 关闭
+    void exportReport(); // the lines and the summary to a workbook
     void chushi();
     void huibao();
     dailyreport::Choice choice() const;
@@ -44,6 +45,7 @@ private:
     DataSet *m_summary = nullptr; // the window's own ribaoidx row
     qint64 m_summaryId = 0;       // 0 once the row is gone
     dailyreport::Totals m_totals; // of the last completed run of chushi
+    dailyreport::Choice m_ran;    // what that run listed
 
     QWidget *pnl1;
     QLabel *lbl1;
