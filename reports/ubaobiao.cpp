@@ -181,7 +181,10 @@ void TForm16::chushi()
         // window has painted, and anything that needs them waits for them.
         lbl2->setText(QStringLiteral("正在合计…"));
         m_totalsPending = true;
-        QTimer::singleShot(0, this, [this] { prompt::guard(this, [this] { totalUp(); }); });
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) // not for a window closed in the meantime
+                prompt::guard(this, [this] { totalUp(); });
+        });
     });
 }
 
