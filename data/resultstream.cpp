@@ -4,7 +4,6 @@
 #include "data/dberror.h"
 #include "data/textutil.h"
 
-#include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -111,20 +110,14 @@ ResultStream::~ResultStream()
     if (m_query)
         m_query->finish();
     m_query.reset();
-    m_own.reset();
+    m_side.reset();
 }
 
 Connection &ResultStream::session()
 {
-    if (m_connection.engine() != Engine::Postgres)
-        return m_connection;
-    if (!m_own) {
-        static QAtomicInt serial;
-        auto own = std::make_unique<Connection>(QStringLiteral("velmora.stream.%1").arg(serial.fetchAndAddRelaxed(1)));
-        own->openLike(m_connection);
-        m_own = std::move(own);
-    }
-    return *m_own;
+    if (!m_side)
+        m_side = std::make_unique<SideSession>(m_connection);
+    return m_side->connection();
 }
 
 qint64 ResultStream::count()

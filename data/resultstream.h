@@ -7,6 +7,7 @@
 #include <memory>
 
 class Connection;
+class SideSession;
 class QSqlQuery;
 
 // A statement's rows handed over one at a time and then forgotten: a result
@@ -40,7 +41,7 @@ private:
     Connection &session();
     void start();
 
-    std::unique_ptr<Connection> m_own; // PostgreSQL's session of its own
+    std::unique_ptr<SideSession> m_side; // opened on first use
     Connection &m_connection;
     QString m_sql;
     QVector<schema::Kind> m_kinds;

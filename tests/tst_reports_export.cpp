@@ -373,14 +373,15 @@ private slots:
         TForm16 w(nullptr);
         w.show();
         QTableView *view = control<QTableView>(&w, "dbgrd1");
-        const QString line = control<QLabel>(&w, "lbl2")->text();
-        QCOMPARE(line, QString("现金合计:1235.50银行卡:80.10二维码合计:20.00 其中退费:12.30  总合计:1335.60"));
 
+        // Exported at once, before the window has added its totals up.
         UiScript ui;
         QString proposed;
         const QString path = folder.filePath("日报.xlsx");
         saveAs(ui, path, &proposed);
         action(view, "导出日报到Excel…")->trigger();
+        const QString line = control<QLabel>(&w, "lbl2")->text();
+        QCOMPARE(line, QString("现金合计:1235.50银行卡:80.10二维码合计:20.00 其中退费:12.30  总合计:1335.60"));
         QCOMPARE(proposed, QString("报表统计日报_2025-09-12.xlsx"));
         QCOMPARE(ui.shown(), QStringList({"导出到Excel|已导出 4 行到\n" + path}));
 
