@@ -14,6 +14,7 @@
 #include "data/dataset.h"
 #include "data/datasetexport.h"
 #include "data/datasetmodel.h"
+#include "data/sheetwriter.h"
 #include "reports/Unit22.h"
 #include "reports/ubaobiao.h"
 #include "reports/ulog.h"
@@ -416,6 +417,44 @@ private slots:
         QCOMPARE(summary.value(expected.size() + 4), QStringList({"s:物业费(住宅)", "n:1200"}));
         QCOMPARE(summary.value(expected.size() + 9), QStringList({"s:装修证卡工本费", "n:20"}));
         QCOMPARE(summary.value(expected.size() + 10), QStringList({"s:证卡押金", "n:0"}));
+    }
+
+    // A dataset that holds all of its rows is written from them without a
+    // second statement: rows added to a table opened for adding (whose
+    // statement gives none), and a result read to its end.
+    void heldRowsAreWrittenAsHeld()
+    {
+        DataSet added(kvddm->con1);
+        added.openForAppend("log");
+        for (const QString &text : {QString("登录"), QString("退出,再见")}) {
+            added.append();
+            added.setText("content", text);
+            added.setText("datetime", "2025-09-12 08:00:00");
+            added.post();
+        }
+        QVERIFY(!added.hasMoreRows());
+        const QString path = folder.filePath("held.csv");
+        {
+            DataSetExport rows(added, {{added.fieldIndex("datetime"), "时间"}, {added.fieldIndex("content"), "内容"}});
+            QVERIFY(!rows.streams());
+            QCOMPARE(rows.count(), 2);
+            SheetWriter writer(path);
+            QCOMPARE(rows.write(writer, "日志"), 2);
+            writer.finish();
+        }
+        QCOMPARE(readCsv(path), QList<QStringList>({{"时间", "内容"},
+                                                     {"2025-09-12 08:00:00", "登录"},
+                                                     {"2025-09-12 08:00:00", "退出,再见"}}));
+
+        DataSet read(kvddm->con1);
+        read.open("select content from log order by content");
+        QCOMPARE(read.recordCount(), 2);
+        while (read.hasMoreRows())
+            read.fetchMore();
+        testdb::exec("delete from log");
+        DataSetExport rows(read, {{0, "内容"}});
+        QVERIFY(!rows.streams());
+        QCOMPARE(rows.count(), 2);
     }
 
     // A grid with an edit not yet saved writes what it shows, the edit
