@@ -188,6 +188,23 @@ class TestExport : public QObject
     std::unique_ptr<testdb::Session> session;
     QTemporaryDir folder;
 
+    // Four lines charged on 2025-09-12 by three methods, one line the next
+    // day, a refund.
+    static void dailyFixture()
+    {
+        const qint64 li = addOwner("李四", "1-1-101");
+        const qint64 wang = addOwner("王五", "2-1-101", "60");
+        const qint64 cash = addVoucher(li, "2025-09-12 08:30:05", "1235.5", "现金", "张三");
+        addLine(cash, "物业费(住宅)", "1.5", "1200");
+        addLine(cash, "水费(住宅)", "3.5", "35.5");
+        const qint64 card = addVoucher(wang, "2025-09-12 23:59:59", "80.1", "银行卡", "李会计");
+        addLine(card, "电费(商业)", "0.8", "80.1");
+        const qint64 qr = addVoucher(wang, "2025-09-12 12:00:00", "20", "二维码", "张三");
+        addLine(qr, "装修证卡工本费", "20", "20");
+        addLine(addVoucher(li, "2025-09-13 00:00:00", "7", "现金", "张三"), "水费(住宅)", "7", "7");
+        testdb::exec("insert into tuifei (操作人,日期,用户id,金额,退费方式) values ('张三','2025-09-12 09:00:00',1,12.3,'现金')");
+    }
+
 private slots:
     void init()
     {
@@ -359,18 +376,7 @@ private slots:
     // sheet with the date range and the figures of the totals line.
     void dailyReportWritesLinesAndSummary()
     {
-        const qint64 li = addOwner("李四", "1-1-101");
-        const qint64 wang = addOwner("王五", "2-1-101", "60");
-        const qint64 cash = addVoucher(li, "2025-09-12 08:30:05", "1235.5", "现金", "张三");
-        addLine(cash, "物业费(住宅)", "1.5", "1200");
-        addLine(cash, "水费(住宅)", "3.5", "35.5");
-        const qint64 card = addVoucher(wang, "2025-09-12 23:59:59", "80.1", "银行卡", "李会计");
-        addLine(card, "电费(商业)", "0.8", "80.1");
-        const qint64 qr = addVoucher(wang, "2025-09-12 12:00:00", "20", "二维码", "张三");
-        addLine(qr, "装修证卡工本费", "20", "20");
-        addVoucher(li, "2025-09-13 00:00:00", "7", "现金", "张三"); // the next day: not listed
-        testdb::exec("insert into tuifei (操作人,日期,用户id,金额,退费方式) values ('张三','2025-09-12 09:00:00',1,12.3,'现金')");
-
+        dailyFixture();
         TForm16 w(nullptr);
         w.show();
         QTableView *view = control<QTableView>(&w, "dbgrd1");
@@ -417,6 +423,30 @@ private slots:
         QCOMPARE(summary.value(expected.size() + 4), QStringList({"s:物业费(住宅)", "n:1200"}));
         QCOMPARE(summary.value(expected.size() + 9), QStringList({"s:装修证卡工本费", "n:20"}));
         QCOMPARE(summary.value(expected.size() + 10), QStringList({"s:证卡押金", "n:0"}));
+    }
+
+    // As CSV: the lines, an empty line, the summary's name, the summary
+    // with its figures as the totals line writes them.
+    void dailyReportAsCsv()
+    {
+        dailyFixture();
+        TForm16 w(nullptr);
+        w.show();
+        UiScript ui;
+        const QString path = folder.filePath("日报.csv");
+        saveAs(ui, path);
+        action(control<QTableView>(&w, "dbgrd1"), "导出日报到Excel…")->trigger();
+        QCOMPARE(ui.shown(), QStringList({"导出到Excel|已导出 4 行到\n" + path}));
+        const QList<QStringList> rows = readCsv(path);
+        QList<QStringList> expected = expectedCells(control<QTableView>(&w, "dbgrd1"), true);
+        expected << QStringList() << QStringList({"汇总"}) << QStringList({"项目", "内容"})
+                 << QStringList({"开始日期", "2025-09-12"}) << QStringList({"结束日期", "2025-09-12"})
+                 << QStringList({"现金合计", "1235.50"}) << QStringList({"银行卡", "80.10"})
+                 << QStringList({"二维码合计", "20.00"}) << QStringList({"其中退费", "12.30"})
+                 << QStringList({"总合计", "1335.60"}) << QStringList({"结余", "1323.30"});
+        QCOMPARE(rows.mid(0, expected.size()), expected);
+        QCOMPARE(rows.size(), expected.size() + 11);
+        QCOMPARE(rows.last(), QStringList({"证卡押金", "0.00"}));
     }
 
     // A dataset that holds all of its rows is written from them without a
