@@ -118,7 +118,7 @@ QList<DataSetExport::Column> shownColumns(const QTableView *view)
 
 QString proposedName(const QString &title)
 {
-    return title + QLatin1Char('_') + appclock::now().date().toString(QStringLiteral("yyyy-MM-dd")) +
+    return (title.isEmpty() ? QStringLiteral("导出") : title) + QLatin1Char('_') + appclock::now().date().toString(QStringLiteral("yyyy-MM-dd")) +
            QStringLiteral(".xlsx");
 }
 
