@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cstdio>
 
@@ -82,6 +83,17 @@ void check(lxw_error error, const char *what)
         throw Failure(QStringLiteral("无法写入表格文件 (%1: %2)")
                           .arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(error))));
 }
+// Why a file could not be written, in words the operator can act on: a full
+// disk says so (the file layer's own text is often just "Unknown error").
+Failure cannotWrite(const QString &path, const QString &detail = QString())
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        return Failure(QStringLiteral("磁盘空间已满,无法写入表格文件 %1").arg(path));
+    if (detail.isEmpty())
+        return Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+    return Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, detail));
+}
 } // namespace
 
 struct SheetWriter::Impl
@@ -108,7 +120,7 @@ struct SheetWriter::Impl
     void write(const QByteArray &bytes)
     {
         if (file->write(bytes) != bytes.size())
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, file->errorString()));
+            throw cannotWrite(path, file->errorString());
     }
 
     void startXlsxSheet(const QString &name)
@@ -144,14 +156,14 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
     if (d->csv) {
         d->file = std::make_unique<QFile>(d->partPath);
         if (!d->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, d->file->errorString()));
+            throw cannotWrite(path, d->file->errorString());
         d->write(QByteArray("\xEF\xBB\xBF"));
     } else {
         // The workbook is written out only when it closes: find out now,
         // not after a million rows, whether the folder takes the file.
         QFile probe(d->partPath);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, probe.errorString()));
+            throw cannotWrite(path, probe.errorString());
         probe.close();
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
@@ -258,12 +270,14 @@ void SheetWriter::finish()
 {
     if (d->csv) {
         if (!d->file->flush())
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(d->path, d->file->errorString()));
+            throw cannotWrite(d->path, d->file->errorString());
         d->file->close();
     } else {
         lxw_workbook *workbook = d->workbook;
         d->workbook = nullptr;
-        check(workbook_close(workbook), "close");
+        const lxw_error error = workbook_close(workbook);
+        if (error != LXW_NO_ERROR)
+            throw cannotWrite(d->path, QString::fromUtf8(lxw_strerror(error)));
     }
     QFile::remove(d->path);
     if (!QFile::rename(d->partPath, d->path))

@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -96,6 +98,32 @@ private slots:
             // destroyed without finish(): a failure on the way
         }
         QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A disk that fills up on the way: the operator reads that the disk is
+    // full, and neither the file nor its temporary twin is left.
+    void fullDiskSaysSoAndLeavesNoFile_data() { abortLeavesNoFile_data(); }
+    void fullDiskSaysSoAndLeavesNoFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir small;
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", small.path()}) != 0)
+            QSKIP("mounting a small file system needs root");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {small.path()}); });
+        const QString path = small.filePath(name);
+        QString message;
+        try {
+            SheetWriter writer(path);
+            writer.addSheet("日志", Columns);
+            for (int i = 0; i < 200000; ++i)
+                writer.addRow({QString("%1-楼-%2").arg(i).arg(i * 7919), QString::number(i * 1.37, 'f', 2), i,
+                               QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i)});
+            writer.finish();
+        } catch (const Failure &failure) {
+            message = failure.message();
+        }
+        QCOMPARE(message, "磁盘空间已满,无法写入表格文件 " + path);
+        QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void unwritableFolderFails()
