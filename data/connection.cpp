@@ -271,6 +271,23 @@ void Connection::open(const QString &connectionString, MissingFile missing)
     openSpec(spec, missing);
 }
 
+void Connection::openLike(const Connection &other)
+{
+    close();
+    openSpec(other.m_spec, MissingFile::Refuse);
+}
+
+SideSession::SideSession(Connection &shared) : m_shared(shared)
+{
+    if (shared.engine() != Engine::Postgres)
+        return;
+    static int serial = 0;
+    m_own = std::make_unique<Connection>(shared.name() + QStringLiteral(".side%1").arg(++serial));
+    m_own->openLike(shared);
+}
+
+SideSession::~SideSession() = default;
+
 void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
 {
     close();

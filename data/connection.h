@@ -63,6 +63,8 @@ public:
 
     // Closes, then opens with the given connection string. Throws DbError.
     void open(const QString &connectionString, MissingFile missing = MissingFile::Refuse);
+    // Opens a session of its own on the database `other` is open on.
+    void openLike(const Connection &other);
     void close();
     // What is open, for messages: never the password.
     QString description() const { return m_description; }
@@ -129,6 +131,25 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QHash<QString, QStringList> m_tableColumns;
     QHash<const void *, std::function<void()>> m_reconnectSteps;
+};
+
+// A place to run a statement beside a result still being read on the
+// shared connection: on PostgreSQL a session of its own, opened here and
+// closed with this object (on the shared session the statement would first
+// read that result to its end); on SQLite the shared connection itself,
+// whose statements stay open side by side.
+class SideSession
+{
+public:
+    explicit SideSession(Connection &shared);
+    ~SideSession();
+    SideSession(const SideSession &) = delete;
+    SideSession &operator=(const SideSession &) = delete;
+    Connection &connection() { return m_own ? *m_own : m_shared; }
+
+private:
+    Connection &m_shared;
+    std::unique_ptr<Connection> m_own;
 };
 
 // Groups statements: commits when told, rolls back when left without commit.

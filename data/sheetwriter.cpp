@@ -1,12 +1,16 @@
 #include "data/sheetwriter.h"
 
 #include "data/dberror.h"
+#include "data/textutil.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
+
+#include <cstdio>
 
 #include <xlsxwriter.h>
 
@@ -21,16 +25,56 @@ QString csvField(QString text)
     return text;
 }
 
+// The wall-clock date and time of a date-time value (a QDateTime, or a text
+// in one of the accepted forms) without consulting a time zone.
+bool wallClockOf(const QVariant &value, QDate *date, QTime *time)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime moment = value.toDateTime();
+        *date = moment.date();
+        *time = moment.time();
+        return moment.isValid();
+    }
+    if (value.typeId() == QMetaType::QDate) {
+        *date = value.toDate();
+        *time = QTime(0, 0);
+        return date->isValid();
+    }
+    return textutil::splitWallClock(value.toString(), date, time);
+}
+
 QString csvText(const QVariant &value, schema::Kind kind)
 {
     if (value.isNull())
         return QString();
-    if (kind == schema::Kind::DateTime && value.canConvert<QDateTime>() && value.typeId() == QMetaType::QDateTime) {
-        const QDateTime moment = value.toDateTime();
-        return moment.time() == QTime(0, 0) ? moment.toString(QStringLiteral("yyyy-MM-dd"))
-                                            : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
+    QDate date;
+    QTime time;
+    // As the grid shows it: a date without time of day is the date alone.
+    if (kind == schema::Kind::DateTime && wallClockOf(value, &date, &time))
+        return time == QTime(0, 0) ? date.toString(QStringLiteral("yyyy-MM-dd"))
+                                   : textutil::wallClock(date, time);
+    // Numbers as the grid shows them: 15 significant digits.
+    if (value.typeId() == QMetaType::Double)
+        return textutil::general(value.toDouble());
     return value.toString();
+}
+
+bool numberOf(const QVariant &value, double *number)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        *number = value.toDouble();
+        return true;
+    default: {
+        bool ok = false;
+        *number = value.toString().trimmed().toDouble(&ok);
+        return ok;
+    }
+    }
 }
 
 void check(lxw_error error, const char *what)
@@ -38,6 +82,17 @@ void check(lxw_error error, const char *what)
     if (error != LXW_NO_ERROR)
         throw Failure(QStringLiteral("无法写入表格文件 (%1: %2)")
                           .arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(error))));
+}
+// Why a file could not be written, in words the operator can act on: a full
+// disk says so (the file layer's own text is often just "Unknown error").
+Failure cannotWrite(const QString &path, const QString &detail = QString())
+{
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
+        return Failure(QStringLiteral("磁盘空间已满,无法写入表格文件 %1").arg(path));
+    if (detail.isEmpty())
+        return Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+    return Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, detail));
 }
 } // namespace
 
@@ -53,8 +108,10 @@ struct SheetWriter::Impl
     // xlsx
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *sheet = nullptr;
+    QList<lxw_worksheet *> sheetsMade;
     lxw_format *dateTimeFormat = nullptr;
     lxw_format *dateFormat = nullptr;
+    lxw_format *titleFormat = nullptr;
     QString sheetName;
     int sheetNumber = 0;
     lxw_row_t row = 0;
@@ -63,7 +120,7 @@ struct SheetWriter::Impl
     void write(const QByteArray &bytes)
     {
         if (file->write(bytes) != bytes.size())
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, file->errorString()));
+            throw cannotWrite(path, file->errorString());
     }
 
     void startXlsxSheet(const QString &name)
@@ -74,11 +131,17 @@ struct SheetWriter::Impl
         sheet = workbook_add_worksheet(workbook, title.toUtf8().constData());
         if (!sheet)
             throw Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+        sheetsMade << sheet;
         ++sheetNumber;
         row = 0;
-        for (int c = 0; c < columns.size(); ++c)
-            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(), nullptr),
+        for (int c = 0; c < columns.size(); ++c) {
+            // Wide enough for a date and time (a narrow column shows ####).
+            if (columns.at(c).kind == schema::Kind::DateTime)
+                check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 19, nullptr), "column");
+            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(),
+                                         titleFormat),
                   "title");
+        }
         row = 1;
     }
 };
@@ -93,9 +156,15 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
     if (d->csv) {
         d->file = std::make_unique<QFile>(d->partPath);
         if (!d->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, d->file->errorString()));
+            throw cannotWrite(path, d->file->errorString());
         d->write(QByteArray("\xEF\xBB\xBF"));
     } else {
+        // The workbook is written out only when it closes: find out now,
+        // not after a million rows, whether the folder takes the file.
+        QFile probe(d->partPath);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw cannotWrite(path, probe.errorString());
+        probe.close();
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
         const QByteArray tmp = QDir::tempPath().toUtf8();
@@ -107,6 +176,8 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
         format_set_num_format(d->dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
         d->dateFormat = workbook_add_format(d->workbook);
         format_set_num_format(d->dateFormat, "yyyy-mm-dd");
+        d->titleFormat = workbook_add_format(d->workbook);
+        format_set_bold(d->titleFormat);
     }
 }
 
@@ -141,10 +212,19 @@ void SheetWriter::addSheet(const QString &name, const QList<Column> &columns)
 
 void SheetWriter::addRow(const QVector<QVariant> &values)
 {
+    QVector<schema::Kind> kinds;
+    kinds.reserve(d->columns.size());
+    for (const Column &column : std::as_const(d->columns))
+        kinds << column.kind;
+    addRow(values, kinds);
+}
+
+void SheetWriter::addRow(const QVector<QVariant> &values, const QVector<schema::Kind> &kinds)
+{
     if (d->csv) {
         QStringList fields;
         for (int c = 0; c < d->columns.size(); ++c)
-            fields << csvField(csvText(values.value(c), d->columns.at(c).kind));
+            fields << csvField(csvText(values.value(c), kinds.value(c)));
         d->write(fields.join(QLatin1Char(',')).toUtf8() + QByteArray("\r\n"));
         return;
     }
@@ -155,24 +235,20 @@ void SheetWriter::addRow(const QVector<QVariant> &values)
         if (value.isNull())
             continue;
         const lxw_col_t col = lxw_col_t(c);
-        switch (d->columns.at(c).kind) {
+        switch (kinds.value(c)) {
         case schema::Kind::Integer:
         case schema::Kind::Decimal: {
-            bool ok = false;
-            const double number = value.toString().trimmed().toDouble(&ok);
-            if (ok) {
+            double number = 0;
+            if (numberOf(value, &number)) {
                 check(worksheet_write_number(d->sheet, d->row, col, number, nullptr), "number");
                 continue;
             }
             break;
         }
         case schema::Kind::DateTime: {
-            QDateTime moment = value.toDateTime();
-            if (value.typeId() == QMetaType::QString)
-                moment = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (moment.isValid()) {
-                const QDate date = moment.date();
-                const QTime time = moment.time();
+            QDate date;
+            QTime time;
+            if (wallClockOf(value, &date, &time)) {
                 lxw_datetime when = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
                                      double(time.second())};
                 check(worksheet_write_datetime(d->sheet, d->row, col, &when,
@@ -194,12 +270,14 @@ void SheetWriter::finish()
 {
     if (d->csv) {
         if (!d->file->flush())
-            throw Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(d->path, d->file->errorString()));
+            throw cannotWrite(d->path, d->file->errorString());
         d->file->close();
     } else {
         lxw_workbook *workbook = d->workbook;
         d->workbook = nullptr;
-        check(workbook_close(workbook), "close");
+        const lxw_error error = workbook_close(workbook);
+        if (error != LXW_NO_ERROR)
+            throw cannotWrite(d->path, QString::fromUtf8(lxw_strerror(error)));
     }
     QFile::remove(d->path);
     if (!QFile::rename(d->partPath, d->path))
@@ -212,7 +290,15 @@ void SheetWriter::abort()
     if (d->file)
         d->file->close();
     if (d->workbook) {
-        workbook_close(d->workbook);
+        // Dropped without being assembled (that would take as long as the
+        // rows took): the rows' temporary files are closed, which deletes
+        // them, and the workbook is freed.
+        for (lxw_worksheet *sheet : std::as_const(d->sheetsMade))
+            if (sheet->optimize_tmpfile) {
+                fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+            }
+        lxw_workbook_free(d->workbook);
         d->workbook = nullptr;
     }
     QFile::remove(d->partPath);

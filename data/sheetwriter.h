@@ -33,6 +33,9 @@ public:
     void addSheet(const QString &name, const QList<Column> &columns);
     // Values by column, as the dataset layer reads them; NULL stays empty.
     void addRow(const QVector<QVariant> &values);
+    // A row whose cells are of other kinds than its sheet's columns (a
+    // summary listing a date above amounts).
+    void addRow(const QVector<QVariant> &values, const QVector<schema::Kind> &kinds);
     void finish();
     void abort();
 

@@ -1,5 +1,6 @@
 #include "reports/Unit22.h"
 
+#include "data/connection.h"
 #include "data/data.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
@@ -14,7 +15,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-TForm22::TForm22(QWidget *parent) : FormDialog(parent), m_receipt(kvddm->con1, this)
+TForm22::TForm22(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm22"));
     setWindowTitle(QStringLiteral("单据查询"));
@@ -68,8 +69,13 @@ void TForm22::btn2Click()
     if (qry1->isEmpty())
         return;
     prompt::guard(this, [&] {
-        receipt::load(m_receipt, textutil::trim(qry1->asText(QStringLiteral("id"))));
-        printing::preview(this, receipt::layout(m_receipt));
+        const QString id = textutil::trim(qry1->asText(QStringLiteral("id")));
+        m_receipt.reset();
+        m_receiptSession.reset();
+        m_receiptSession = std::make_unique<SideSession>(kvddm->con1);
+        m_receipt = std::make_unique<receipt::Sources>(m_receiptSession->connection(), this);
+        receipt::load(*m_receipt, id);
+        printing::preview(this, receipt::layout(*m_receipt));
     });
 }
 

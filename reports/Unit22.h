@@ -2,7 +2,10 @@
 #include "charge/receipt.h"
 #include "ui/formdialog.h"
 
+#include <memory>
+
 class DataSet;
+class SideSession;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,7 +26,10 @@ private:
     void btn1Click(); // 关闭
 
     DataSet *qry1;              // the search result
-    receipt::Sources m_receipt; // the last reprinted voucher, its lines and owner
+    // The last reprinted voucher, its lines and owner, read on a session
+    // beside the list: a long list still being read stays as it is.
+    std::unique_ptr<SideSession> m_receiptSession;
+    std::unique_ptr<receipt::Sources> m_receipt;
     QLabel *lbl1;
     QLineEdit *edt1;
     QPushButton *btn3;

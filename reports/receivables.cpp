@@ -6,9 +6,6 @@
 #include "data/textutil.h"
 #include "reports/exactsum.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace receivables {
 namespace {
@@ -37,38 +34,11 @@ QString total(Connection &connection, const QString &text)
         expression = QStringLiteral("exact_sum(金额)");
     }
     const QString sql = QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text);
-    QString exact;
-    if (connection.engine() == Engine::Postgres) {
-        // The list may still be being read on the shared connection, which
-        // would first read it to its end: the sum runs on a session of its own.
-        const QString name = QStringLiteral("velmora.receivables-total");
-        {
-            QSqlDatabase own = QSqlDatabase::cloneDatabase(connection.database(), name);
-            if (!own.open()) {
-                const QString message = own.lastError().text();
-                own = QSqlDatabase();
-                QSqlDatabase::removeDatabase(name);
-                throw DbError(message);
-            }
-            QSqlQuery query(own);
-            if (!query.exec(sql) || !query.next()) {
-                const QString message = query.lastError().text();
-                query = QSqlQuery();
-                own.close();
-                own = QSqlDatabase();
-                QSqlDatabase::removeDatabase(name);
-                throw DbError(message);
-            }
-            exact = query.value(0).toString();
-            query = QSqlQuery();
-            own.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    } else {
-        DataSet sum(connection);
-        sum.open(sql);
-        exact = sum.asText(QStringLiteral("total"));
-    }
+    // The list may still be being read on the shared connection.
+    SideSession side(connection);
+    DataSet sum(side.connection());
+    sum.open(sql);
+    const QString exact = sum.asText(QStringLiteral("total"));
     return exact.isEmpty() ? QStringLiteral("0") : exact;
 }
 

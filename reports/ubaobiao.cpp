@@ -3,21 +3,28 @@
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/dataset.h"
+#include "data/connection.h"
 #include "data/textutil.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
+#include "reports/dailyexport.h"
 #include "reports/ribaotemplate.h"
 #include "ui/grid.h"
+#include "ui/gridexport.h"
 #include "ui/listlayout.h"
 #include "ui/prompt.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -88,6 +95,10 @@ TForm16::TForm16(QWidget *parent) : FormDialog(parent)
 
     dbgrd1 = list.grid("dbgrd1", qry1);
     dbgrd1->setAccessibleName(QStringLiteral("收费明细"));
+    auto *exportReportAction = new QAction(QStringLiteral("导出日报到Excel…"), dbgrd1);
+    exportReportAction->setObjectName(QStringLiteral("exportReportAction"));
+    dbgrd1->addAction(exportReportAction); // beside the grid's own export
+    connect(exportReportAction, &QAction::triggered, this, &TForm16::exportReport);
 
     listlayout::Band bottom = list.band("pnl11", 20);
     pnl11 = bottom.panel();
@@ -161,40 +172,59 @@ dailyreport::Choice TForm16::choice() const
 
 void TForm16::chushi()
 {
+    m_totalsPending = false;
     prompt::guard(this, [&] {
-        const dailyreport::Choice c = choice();
         qry1->close();
-
-        // The totals come from the database, a few rows per method and fee,
-        // before the listing opens: the listing is then read only as far as
-        // the grid shows it (on PostgreSQL a statement run beside a listing
-        // still being read would read it to its end first). The refunds of
-        // the last run stay until their own statement has run.
-        DataSet groups(kvddm->con1);
-        groups.open(dailyreport::groupTotalsStatement(kvddm->con1, c));
-        dailyreport::Totals totals;
-        totals.addGroups(groups);
-        totals.setRefunds(m_totals.refunds());
-        m_totals = totals;
-
-        DataSet refunds(kvddm->con1);
-        refunds.open(dailyreport::refundsStatement(c.start, c.end));
-        m_totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
-
-        qry1->setSql(dailyreport::listStatement(c));
+        m_choice = choice();
+        qry1->setSql(dailyreport::listStatement(m_choice));
         qry1->open();
         grid::setColumnWidth(dbgrd1, 0, 0);
         const int widths[] = {200, 200, 80, 100, 200};
         for (int column = 1; column <= 5; ++column)
             grid::setColumnWidth(dbgrd1, column, widths[column - 1]);
 
-        lbl2->setText(m_totals.line());
+        // The grid shows its first rows before the totals are added up: a
+        // year's totals take the database a while. They follow as soon as the
+        // window has painted, and anything that needs them waits for them.
+        lbl2->setText(QStringLiteral("正在合计…"));
+        m_totalsPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) // not for a window closed in the meantime
+                prompt::guard(this, [this] { totalUp(); });
+        });
     });
+}
+
+void TForm16::totalUp()
+{
+    if (!m_totalsPending)
+        return;
+    // The totals come from the database, a few rows per method and fee, on a
+    // session beside the listing, which is read only as far as the grid
+    // shows it (on PostgreSQL the shared session would read it to its end).
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    SideSession side(kvddm->con1);
+    dailyreport::Totals totals;
+    {
+        DataSet groups(side.connection());
+        groups.open(dailyreport::groupTotalsStatement(side.connection(), m_choice));
+        totals.addGroups(groups);
+    }
+    {
+        DataSet refunds(side.connection());
+        refunds.open(dailyreport::refundsStatement(m_choice.start, m_choice.end));
+        totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
+    }
+    m_totals = totals;
+    m_totalsPending = false;
+    lbl2->setText(m_totals.line());
 }
 
 void TForm16::huibao()
 {
     prompt::guard(this, [&] {
+        totalUp();
         dailyreport::writeSummary(*m_summary, m_totals, dtp1->date(), dtp11->date());
         printing::Report report(ribaotemplate::load());
         report.bind(QStringLiteral("mingxi"), qry1);
@@ -203,6 +233,16 @@ void TForm16::huibao()
             report.setVariable(name, value);
         printing::preview(this, report.prepare());
     });
+}
+
+void TForm16::exportReport()
+{
+    if (!prompt::guard(this, [this] { totalUp(); }))
+        return;
+    gridexport::exportGrid(dbgrd1, windowTitle() + QStringLiteral("日报"), dbgrd1->accessibleName(),
+                           [this](SheetWriter &writer) {
+                               dailyexport::writeSummary(writer, m_totals, m_choice.start, m_choice.end);
+                           });
 }
 
 void TForm16::btn1Click()

@@ -36,14 +36,18 @@ private:
     void btn11Click(); // 打印
     void btn3Click();  // 删除
     void btn2Click();  // 关闭
+    void exportReport(); // the lines and the summary to a workbook
     void chushi();
     void huibao();
+    void totalUp(); // the totals of the last chushi, when still to be added up
     dailyreport::Choice choice() const;
 
     DataSet *qry1;     // the listed charge lines
     DataSet *m_summary = nullptr; // the window's own ribaoidx row
     qint64 m_summaryId = 0;       // 0 once the row is gone
-    dailyreport::Totals m_totals; // of the last completed run of chushi
+    dailyreport::Choice m_choice; // of the last run of chushi
+    dailyreport::Totals m_totals; // of the last run of chushi, once added up
+    bool m_totalsPending = false;
 
     QWidget *pnl1;
     QLabel *lbl1;

@@ -6,6 +6,11 @@
 #include "data/data.h"
 #include "data/dataset.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
 #include <vector>
 
 
@@ -125,6 +130,77 @@ QStringList texts(const printing::Page &page)
     for (const printing::PageText &t : page.texts)
         list << t.text;
     return list;
+}
+
+} // namespace fixture
+
+namespace fixture {
+namespace {
+
+// Runs a Python script over a file with Debian's own interpreter (where
+// python3-openpyxl installs) and returns what it printed as JSON.
+QJsonDocument python(const char *script, const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        qFatal("python could not read %s: %s", qPrintable(path), python.readAllStandardError().constData());
+    return QJsonDocument::fromJson(python.readAllStandardOutput());
+}
+
+QStringList texts(const QJsonArray &array)
+{
+    QStringList list;
+    for (const QJsonValue &v : array)
+        list << v.toString();
+    return list;
+}
+
+} // namespace
+
+Workbook readXlsx(const QString &path)
+{
+    const char *script = R"(
+import json, sys, datetime, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = []
+for sheet in book.worksheets:
+    rows = []
+    for row in sheet.iter_rows(values_only=True):
+        cells = []
+        for v in row:
+            if v is None: cells.append('-')
+            elif isinstance(v, datetime.datetime): cells.append('d:' + v.strftime('%Y-%m-%d %H:%M:%S'))
+            elif isinstance(v, (int, float)): cells.append('n:' + repr(v))
+            else: cells.append('s:' + str(v))
+        rows.append(cells)
+    out.append([sheet.title, rows])
+print(json.dumps(out, ensure_ascii=False))
+)";
+    Workbook book;
+    for (const QJsonValue &sheet : python(script, path).array()) {
+        QList<QStringList> rows;
+        for (const QJsonValue &row : sheet.toArray().at(1).toArray())
+            rows << texts(row.toArray());
+        book.sheetNames << sheet.toArray().at(0).toString();
+        book.sheets.insert(book.sheetNames.last(), rows);
+    }
+    return book;
+}
+
+QList<QStringList> readCsv(const QString &path)
+{
+    const char *script = R"(
+import csv, json, sys
+with open(sys.argv[1], 'rb') as f:
+    if f.read(3) != b'\xef\xbb\xbf': sys.exit('no byte-order mark')
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    print(json.dumps(list(csv.reader(f)), ensure_ascii=False))
+)";
+    QList<QStringList> rows;
+    for (const QJsonValue &row : python(script, path).array())
+        rows << texts(row.toArray());
+    return rows;
 }
 
 } // namespace fixture

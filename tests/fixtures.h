@@ -5,6 +5,8 @@
 #include "printing/pagemodel.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -65,6 +67,19 @@ const printing::PageText *text(const printing::Page &page, const QString &band, 
 QStringList bandNames(const printing::Page &page);
 // Every text of a page, in order.
 QStringList texts(const printing::Page &page);
+
+// A spreadsheet read back by Debian's python3-openpyxl: every sheet by name,
+// rows of cells, each cell as "type:value" (n number, d date-time
+// "yyyy-MM-dd HH:mm:ss", s text) or "-" when empty.
+struct Workbook
+{
+    QStringList sheetNames; // in the workbook's order
+    QMap<QString, QList<QStringList>> sheets;
+};
+Workbook readXlsx(const QString &path);
+// A CSV file read back by Python's csv module as UTF-8 with a byte-order mark
+// (the mark is required): its rows of fields.
+QList<QStringList> readCsv(const QString &path);
 
 // The texts of one column of a grid, top to bottom.
 QStringList gridColumn(QTableView *view, int column);

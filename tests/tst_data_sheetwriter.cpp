@@ -9,49 +9,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
-// Every sheet of an .xlsx file: {name: [[cell, ...], ...]}, each cell as
-// "type:value" (n number, d date-time, s text, - empty).
-QJsonObject readXlsx(const QString &path)
+QStringList rowOf(const fixture::Workbook &book, const QString &sheet, int row)
 {
-    const char *script = R"(
-import json, sys, datetime, openpyxl
-book = openpyxl.load_workbook(sys.argv[1])
-out = {}
-for sheet in book.worksheets:
-    rows = []
-    for row in sheet.iter_rows(values_only=True):
-        cells = []
-        for v in row:
-            if v is None: cells.append('-')
-            elif isinstance(v, datetime.datetime): cells.append('d:' + v.strftime('%Y-%m-%d %H:%M:%S'))
-            elif isinstance(v, (int, float)): cells.append('n:' + repr(v))
-            else: cells.append('s:' + str(v))
-        rows.append(cells)
-    out[sheet.title] = rows
-print(json.dumps(out, ensure_ascii=False))
-)";
-    QProcess python;
-    // Debian's own interpreter: python3-openpyxl installs there.
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        qFatal("openpyxl could not read %s: %s", qPrintable(path), python.readAllStandardError().constData());
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
-QStringList rowOf(const QJsonObject &book, const QString &sheet, int row)
-{
-    QStringList cells;
-    for (const QJsonValue &v : book.value(sheet).toArray().at(row).toArray())
-        cells << v.toString();
-    return cells;
+    return book.sheets.value(sheet).value(row);
 }
 
 const QList<SheetWriter::Column> Columns = {{QStringLiteral("房号"), schema::Kind::Text},
@@ -80,8 +46,8 @@ private slots:
         writer.addRow({"1200.00"});
         writer.finish();
 
-        const QJsonObject book = readXlsx(path);
-        QCOMPARE(book.keys(), QStringList({"单据", "汇总"}));
+        const auto book = fixture::readXlsx(path);
+        QCOMPARE(book.sheetNames, QStringList({"单据", "汇总"}));
         QCOMPARE(rowOf(book, "单据", 0), QStringList({"s:房号", "s:金额", "s:单号", "s:收费日期"}));
         QCOMPARE(rowOf(book, "单据", 1), QStringList({"s:1-101", "n:1917.5", "n:17", "d:2025-09-12 08:30:05"}));
         QCOMPARE(rowOf(book, "单据", 2), QStringList({"s:2-2,\"B\"", "-", "n:18", "-"}));
@@ -132,6 +98,32 @@ private slots:
             // destroyed without finish(): a failure on the way
         }
         QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A disk that fills up on the way: the operator reads that the disk is
+    // full, and neither the file nor its temporary twin is left.
+    void fullDiskSaysSoAndLeavesNoFile_data() { abortLeavesNoFile_data(); }
+    void fullDiskSaysSoAndLeavesNoFile()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir small;
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", small.path()}) != 0)
+            QSKIP("mounting a small file system needs root");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {small.path()}); });
+        const QString path = small.filePath(name);
+        QString message;
+        try {
+            SheetWriter writer(path);
+            writer.addSheet("日志", Columns);
+            for (int i = 0; i < 200000; ++i)
+                writer.addRow({QString("%1-楼-%2").arg(i).arg(i * 7919), QString::number(i * 1.37, 'f', 2), i,
+                               QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(i)});
+            writer.finish();
+        } catch (const Failure &failure) {
+            message = failure.message();
+        }
+        QCOMPARE(message, "磁盘空间已满,无法写入表格文件 " + path);
+        QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void unwritableFolderFails()

@@ -36,7 +36,12 @@ class TestDailyReport : public QObject
     qint64 today = 0, lastSecond = 0, nextDay = 0, dayBefore = 0, open = 0, unknownMethod = 0;
 
     static QTableView *grid(QWidget *w) { return control<QTableView>(w, "dbgrd1"); }
-    static QString totalsLine(QWidget *w) { return control<QLabel>(w, "lbl2")->text(); }
+    // The totals follow the listing once the window is back in its event loop.
+    static QString totalsLine(QWidget *w)
+    {
+        QCoreApplication::processEvents();
+        return control<QLabel>(w, "lbl2")->text();
+    }
     static QStringList listedVouchers(QWidget *w)
     {
         QStringList ids = gridColumn(grid(w), 0);
@@ -271,15 +276,21 @@ private slots:
         QCOMPARE(ui.messages.size(), 0);
     }
 
-    // Thirty-three hundred lines of 0.10: a binary sum would drift.
+    // Thirty-three hundred lines of 0.10: a binary sum would drift. The grid
+    // shows its first page before the totals are added up, and adding them up
+    // does not read the rest of the listing.
     void amountsAddUpExactly()
     {
         const qint64 many = addVoucher(li, "2025-09-12 15:00:00", "330", "二维码", "张三");
         addLines(many, "水费(商业)", "0.10", 3300);
         TForm16 w(nullptr);
         w.show();
-        QCOMPARE(control<DataSet>(&w, "qry1")->recordCount(), 3305);
+        auto *lines = control<DataSet>(&w, "qry1");
+        QCOMPARE(control<QLabel>(&w, "lbl2")->text(), QString("正在合计…"));
+        QCOMPARE(grid(&w)->model()->rowCount(), DataSet::PageRows);
         QCOMPARE(totalsLine(&w), QString("现金合计:1235.50银行卡:80.00二维码合计:330.00 其中退费:0.00  总合计:1645.50"));
+        QCOMPARE(lines->fetchedCount(), DataSet::PageRows);
+        QCOMPARE(lines->recordCount(), 3305);
     }
 
     // Whatever closes the window, its own row goes and nothing else.

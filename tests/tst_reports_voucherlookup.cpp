@@ -169,6 +169,32 @@ private slots:
         QCOMPARE(databaseState(), before);
     }
 
+    // A reprint from a long list leaves the list as far as it was read: the
+    // receipt never waits for (or keeps in memory) the rest of the list.
+    void reprintFromALongListReadsNoMoreOfIt()
+    {
+        const qint64 owner = addOwner("赵八", "5-5-505");
+        QStringList values;
+        for (int i = 0; i < 3 * DataSet::PageRows; ++i)
+            values << QString("(%1)").arg(owner);
+        testdb::exec("insert into dlyndx (用户id) values " + values.join(','));
+        TForm22 w(nullptr);
+        w.show();
+        UiScript ui;
+        ui.onWindow("reportPreview", [](QDialog *) {});
+        fixture::control<QPushButton>(&w, "btn3")->click();
+        auto *list = fixture::control<DataSet>(&w, "qry1");
+        QCOMPARE(list->fetchedCount(), DataSet::PageRows);
+        auto *grid = fixture::control<QTableView>(&w, "dbgrd1");
+        clickRow(grid, 1);
+        fixture::control<QPushButton>(&w, "btn2")->click();
+        QCOMPARE(ui.windowsOpened, QStringList({"reportPreview"}));
+        QCOMPARE(fixture::control<DataSet>(&w, "qrydlyndx")->asText("id"), gridColumn(grid, 0).at(1));
+        QCOMPARE(list->fetchedCount(), DataSet::PageRows);
+        QCOMPARE(list->recordCount(), 4 + 3 * DataSet::PageRows);
+        QCOMPARE(ui.messages.size(), 0);
+    }
+
     void closeButtonCloses()
     {
         TForm22 w(nullptr);

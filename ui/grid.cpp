@@ -1,5 +1,6 @@
 #include "ui/grid.h"
 
+#include "ui/gridexport.h"
 #include "ui/prompt.h"
 
 #include <QHeaderView>
@@ -51,6 +52,7 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
     QObject::connect(m, &DataSetModel::fetchFailed, view,
                      [view](const QString &message) { prompt::showError(view, message); });
     follow(dataSet->currentRow());
+    gridexport::attach(view);
     return m;
 }
 

@@ -5,7 +5,8 @@ class QTableView;
 
 // The grid of every window: a DataSet's rows with its column names as titles,
 // whole-row selection, a row indicator, the grid's current row kept in step
-// with the dataset's current row.
+// with the dataset's current row, and "导出到Excel…" in its context menu
+// (Ctrl+E), see gridexport.
 namespace grid {
 
 DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable = false);
