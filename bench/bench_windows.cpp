@@ -1027,6 +1027,32 @@ void measureMemory(Bench &bench)
         out << memoryLine(QStringLiteral("and log, receivables, owners, daily report: 10 pages each")) << "\n";
     }
     out << memoryLine(QStringLiteral("all closed")) << "\n";
+
+    // One window at a time, its grid scrolled to the very end: every row
+    // read is kept. The peak counts from what the process holds before it.
+    const QList<std::pair<QString, QString>> grids = {
+        {QStringLiteral("voucher lookup, empty box"),
+         QStringLiteral("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,dlyndx.收费人员 from "
+                        "dlyndx join yonghu on dlyndx.用户ID=yonghu.id where yonghu.房号 like  ") +
+             textutil::likePattern(QString())},
+        {QStringLiteral("operation log"), QStringLiteral("select * from log")},
+        {QStringLiteral("receivables, all lines"), receivables::listSql(QString())},
+        {QStringLiteral("daily report, a month's lines"), dailyListSql(0)},
+    };
+    for (const auto &[name, sql] : grids) {
+        const double before = statusKb("VmRSS:") / 1024.0;
+        resetPeak();
+        {
+            DataSet grid(bench.c);
+            grid.open(sql);
+            while (grid.hasMoreRows())
+                grid.fetchMore();
+            out << memoryLine(name + QStringLiteral(" read to its end (%1 rows, %2 MB before)")
+                                         .arg(grid.fetchedCount())
+                                         .arg(before, 0, 'f', 1))
+                << "\n";
+        }
+    }
 }
 
 } // namespace
