@@ -111,6 +111,7 @@ public:
     QStringList tableColumns(const QString &table);
 
 private:
+    friend class SideSession;
     void openSpec(const ConnectionSpec &spec, MissingFile missing);
     void setUpStatement(const QString &sql, const QString &expected = QString());
     void setUpSession();
@@ -131,13 +132,16 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QHash<QString, QStringList> m_tableColumns;
     QHash<const void *, std::function<void()>> m_reconnectSteps;
+    // The side session last given back, kept open for the next one.
+    std::unique_ptr<Connection> m_spareSide;
 };
 
 // A place to run a statement beside a result still being read on the
-// shared connection: on PostgreSQL a session of its own, opened here and
-// closed with this object (on the shared session the statement would first
-// read that result to its end); on SQLite the shared connection itself,
-// whose statements stay open side by side.
+// shared connection: on PostgreSQL a session of its own (on the shared
+// session the statement would first read that result to its end); on SQLite
+// the shared connection itself, whose statements stay open side by side.
+// Opening a session costs a few round trips, so one that is given back idle
+// is kept open for the next SideSession until the shared connection closes.
 class SideSession
 {
 public:

@@ -414,6 +414,38 @@ private slots:
         QVERIFY(!q.isOpen());
     }
 
+    // A statement beside a result still being read leaves that result as far
+    // as it was read; on PostgreSQL it runs on a second session, which is
+    // kept for the next such statement.
+    void sideSessionLeavesAHalfReadResult()
+    {
+        {
+            Transaction t(kvddm->con1);
+            for (int i = 1; i <= 2 * DataSet::PageRows; ++i)
+                testdb::exec(QString("insert into bill (单号,费用) values (%1,'水费(住宅)')").arg(i));
+            t.commit();
+        }
+        DataSet list(kvddm->con1);
+        list.open("select * from bill");
+        const bool postgres = testdb::engine() == Engine::Postgres;
+        const QString pid = postgres ? "select pg_backend_pid() as n" : "select 0 as n";
+        QStringList sessions;
+        for (int i = 0; i < 2; ++i) {
+            SideSession side(kvddm->con1);
+            DataSet count(side.connection());
+            count.open("select count(*) as n from bill");
+            QCOMPARE(count.asInteger("n"), qint64(2 * DataSet::PageRows));
+            count.open(pid);
+            sessions << count.asText("n");
+        }
+        QCOMPARE(list.fetchedCount(), int(DataSet::PageRows));
+        QCOMPARE(sessions[0], sessions[1]);
+        QCOMPARE(list.recordCount(), 2 * DataSet::PageRows);
+        DataSet own(kvddm->con1);
+        own.open(pid);
+        QCOMPARE(own.asText("n") != sessions[0], postgres);
+    }
+
     // Closing the connection while a grid still has rows to read ends that
     // statement first: the file is closed for real (SQLite removes its
     // write-ahead log when the last connection closes), and the grid keeps
