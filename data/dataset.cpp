@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 
+#include "data/cellvalue.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 
@@ -67,18 +68,6 @@ QDateTime localDateTime(const QString &text)
     if (!textutil::splitWallClock(text, &date, &time))
         return QDateTime();
     return QDateTime(date, time);
-}
-
-// The PostgreSQL result the driver is reading, to take the text of a cell
-// as the server sent it: no per-value conversion by the driver.
-PGresult *pgResult(const QSqlQuery &query)
-{
-    const QVariant handle = query.result()->handle();
-    // The driver declares the handle with libpq's struct name (PGresult is a typedef).
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0))
-        return nullptr;
-    return *static_cast<PGresult *const *>(handle.constData());
 }
 
 // Two decimal digits at p, or -1.
@@ -333,11 +322,11 @@ int DataSet::readRows(int limit) const
                 throw DbError(error.text());
             break;
         }
-        if (PGresult *result = pgResult(*m_query)) {
+        if (PGresult *result = cellvalue::pgResult(*m_query)) {
             storePostgresRow(result, PQntuples(result) == 1 ? 0 : m_query->at());
         } else {
             for (int i = 0; i < columns; ++i)
-                row[i] = normalise(m_query->value(i), m_kinds[i]);
+                row[i] = cellvalue::normalise(m_query->value(i), m_kinds[i]);
             m_store.append(row);
         }
         ++count;
@@ -380,7 +369,7 @@ int DataSet::readSqliteRows(int limit) const
 // One row of the SQLite statement into the store. The usual cells (numbers
 // in number columns, texts in text columns, canonical date-times) go in as
 // the engine holds them; anything else as the driver's value would after
-// normalise().
+// cellvalue::normalise().
 void DataSet::storeSqliteRow() const
 {
     sqlite3_stmt *statement = m_statement;
@@ -406,7 +395,7 @@ void DataSet::storeSqliteRow() const
                 addDecimalText(m_store, v);
                 continue;
             }
-            m_store.addValue(normalise(v, kind));
+            m_store.addValue(cellvalue::normalise(v, kind));
             continue;
         }
         case SQLITE_FLOAT: {
@@ -414,7 +403,7 @@ void DataSet::storeSqliteRow() const
             if (kind == schema::Kind::Decimal)
                 m_store.addDouble(v);
             else
-                m_store.addValue(normalise(v, kind));
+                m_store.addValue(cellvalue::normalise(v, kind));
             continue;
         }
         case SQLITE_TEXT: {
@@ -423,13 +412,13 @@ void DataSet::storeSqliteRow() const
             if (kind == schema::Kind::Text || (kind == schema::Kind::DateTime && isWallClock(text, length)))
                 m_store.addText(text, length);
             else
-                m_store.addValue(normalise(QString::fromUtf8(text, length), kind));
+                m_store.addValue(cellvalue::normalise(QString::fromUtf8(text, length), kind));
             continue;
         }
         default: { // a blob
             const char *bytes = static_cast<const char *>(sqlite3_column_blob(statement, i));
             const int length = sqlite3_column_bytes(statement, i);
-            m_store.addValue(normalise(QByteArray(bytes, length), kind));
+            m_store.addValue(cellvalue::normalise(QByteArray(bytes, length), kind));
         }
         }
     }
@@ -560,44 +549,6 @@ void DataSet::close()
 void DataSet::execSql(const QString &sql)
 {
     m_connection.exec(sql);
-}
-
-QVariant DataSet::normalise(const QVariant &raw, schema::Kind kind) const
-{
-    if (raw.isNull())
-        return QVariant();
-    switch (kind) {
-    case schema::Kind::Integer: {
-        bool ok = false;
-        const qint64 v = raw.toLongLong(&ok);
-        if (ok)
-            return v;
-        const double d = raw.toDouble(&ok);
-        return ok ? QVariant(qint64(d)) : raw;
-    }
-    case schema::Kind::Decimal: {
-        bool ok = false;
-        const double v = raw.toDouble(&ok);
-        return ok ? QVariant(v) : raw;
-    }
-    case schema::Kind::DateTime: {
-        // Kept as wall-clock text; a QDateTime from a driver gives its date and time.
-        if (raw.metaType().id() == QMetaType::QDateTime)
-            return textutil::wallClock(raw.toDateTime().date(), raw.toDateTime().time());
-        if (raw.metaType().id() == QMetaType::QDate)
-            return textutil::wallClock(raw.toDate(), QTime(0, 0));
-        const QString text = raw.toString();
-        const QString canonical = textutil::wallClock(text);
-        return canonical.isNull() ? QVariant(text) : QVariant(canonical);
-    }
-    case schema::Kind::Text:
-        if (raw.metaType().id() == QMetaType::Double)
-            return textutil::general(raw.toDouble());
-        if (raw.metaType().id() == QMetaType::QDateTime)
-            return textutil::wallClock(raw.toDateTime().date(), raw.toDateTime().time());
-        return raw.toString();
-    }
-    return raw;
 }
 
 QString DataSet::displayText(const QVariant &value, schema::Kind kind)
@@ -872,7 +823,7 @@ void DataSet::setFloat(const QString &name, double value)
     const int index = requireField(name);
     QVector<QVariant> row = currentValues();
     row[index] = m_kinds[index] == schema::Kind::Text ? QVariant(textutil::general(value))
-                                                      : normalise(value, m_kinds[index]);
+                                                      : cellvalue::normalise(value, m_kinds[index]);
     storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
@@ -883,7 +834,7 @@ void DataSet::setInteger(const QString &name, qint64 value)
     requireEditing("设置字段");
     const int index = requireField(name);
     QVector<QVariant> row = currentValues();
-    row[index] = normalise(value, m_kinds[index]);
+    row[index] = cellvalue::normalise(value, m_kinds[index]);
     storeCurrent(row);
     m_changed[index] = true;
     emit rowChanged(m_current);
@@ -974,7 +925,7 @@ QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query, const QString *sql)
         const int count = std::max(int(m_columns.size()), query.record().count());
         row.resize(count);
         for (int i = 0; i < count; ++i)
-            row[i] = i < m_columns.size() ? normalise(query.value(i), m_kinds[i]) : query.value(i);
+            row[i] = i < m_columns.size() ? cellvalue::normalise(query.value(i), m_kinds[i]) : query.value(i);
     }
     if (query.lastError().isValid())
         throw DbError(query.lastError().text());

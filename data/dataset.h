@@ -140,7 +140,6 @@ private:
     void requireRow() const;
     void requireEditing(const char *action) const;
     QVariant convertText(int column, const QString &text) const;
-    QVariant normalise(const QVariant &raw, schema::Kind kind) const;
     QVariant bindValue(int column, const QVariant &value) const;
     QString keyColumn() const;
     QVector<QVariant> runReturningRow(QSqlQuery &query, const QString *sql = nullptr);
