@@ -6,6 +6,7 @@
 // Prints rows per second, the file's size and the peak memory of the export.
 //
 //   bench_export [--only TEXT] [--folder DIR] CONNECTION
+#include "bench/processmemory.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/datasetexport.h"
@@ -27,24 +28,8 @@ namespace {
 
 QTextStream out(stdout);
 
-qint64 statusKb(const char *key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Sets the peak (VmHWM) back to what the process holds now.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
+using processmemory::resetPeak;
+using processmemory::statusKb;
 
 struct List
 {

@@ -11,6 +11,7 @@
 // A window's statement is one line of statements() below.
 #include "charge/receipt.h"
 #include "charge/voucher.h"
+#include "bench/processmemory.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
@@ -536,23 +537,8 @@ void generate(Connection &client, RawEngine &raw)
 // ---------------------------------------------------------------------------
 // Memory.
 
-qint64 statusKb(const char *key)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
+using processmemory::resetPeak;
+using processmemory::statusKb;
 
 QString memoryLine(const QString &when)
 {

@@ -195,17 +195,7 @@ void DataSet::open()
         close();
     m_connection.beforeStatement();
     if (m_connection.engine() == Engine::Sqlite && openOnSqlite()) {
-        m_state = State::Browse;
-        try {
-            readRows(PageRows);
-        } catch (...) {
-            close();
-            throw;
-        }
-        m_current = m_store.size() == 0 ? -1 : 0;
-        m_eof = m_store.size() == 0;
-        emit reset();
-        emit currentRowChanged(m_current);
+        showFirstPage();
         return;
     }
     auto query = std::make_unique<QSqlQuery>(m_connection.database());
@@ -226,6 +216,11 @@ void DataSet::open()
     m_query = std::move(query);
     m_readFromQuery = 0;
     m_queryTotal = -1;
+    showFirstPage();
+}
+
+void DataSet::showFirstPage()
+{
     m_state = State::Browse;
     try {
         readRows(PageRows);

@@ -152,6 +152,7 @@ private:
     void storePostgresRow(struct pg_result *result, int row) const;
     bool haveRow(int row) const;   // reads up to that row when needed
     void finishQuery() const;
+    void showFirstPage(); // of a statement just started
     QVector<QVariant> currentValues() const;
     void storeCurrent(const QVector<QVariant> &values);
 

@@ -157,4 +157,13 @@ void exec(const QString &sql)
     kvddm->con1.exec(sql);
 }
 
+QString series(int n)
+{
+    if (engine() == Engine::Postgres)
+        return QStringLiteral("generate_series(1, %1) as s(n)").arg(n);
+    return QStringLiteral("(with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
+                          "select n from s) as s")
+        .arg(n);
+}
+
 } // namespace testdb
