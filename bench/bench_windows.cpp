@@ -877,38 +877,61 @@ QList<Statement> Bench::statements()
         list << s;
     }
 
-    {
-        // What the window runs: the totals added up by the database per
-        // method and fee, the refunds, then the listing's first page.
-        Statement s;
-        s.name = QStringLiteral("daily report, a month as the window opens it");
-        s.runs = 5;
-        s.client = [this](int i) {
-            const auto [start, end] = month(i);
+    // What the window runs: the listing's first page, then on a session
+    // beside it the totals added up by the database per method and fee, and
+    // the refunds. A month, and a year (the first page alone, as the
+    // operator sees it before the totals follow).
+    const auto year = [](int) {
+        const QDate last(LastDay.year(), LastDay.month(), 1);
+        return std::pair<QDate, QDate>{last.addYears(-1), last.addDays(-1)};
+    };
+    for (const bool wholeYear : {false, true}) {
+        const std::function<std::pair<QDate, QDate>(int)> range = wholeYear ? std::function(year) : std::function(month);
+        const auto choiceOf = [range](int i) {
             dailyreport::Choice choice;
-            choice.start = start;
-            choice.end = end;
-            DataSet groups(c);
-            groups.open(dailyreport::groupTotalsStatement(c, choice));
-            dailyreport::Totals totals;
-            totals.addGroups(groups);
-            DataSet refunds(c);
-            refunds.open(refundsSumSql(i));
-            totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
+            std::tie(choice.start, choice.end) = range(i);
+            return choice;
+        };
+        Statement s;
+        s.name = wholeYear ? QStringLiteral("daily report, a year: first page, then totals")
+                           : QStringLiteral("daily report, a month as the window opens it");
+        s.runs = wholeYear ? 3 : 5;
+        s.client = [this, choiceOf](int i) {
+            const dailyreport::Choice choice = choiceOf(i);
             DataSet lines(c);
             lines.open(dailyreport::listStatement(choice));
+            SideSession side(c);
+            DataSet groups(side.connection());
+            groups.open(dailyreport::groupTotalsStatement(side.connection(), choice));
+            dailyreport::Totals totals;
+            totals.addGroups(groups);
+            DataSet refunds(side.connection());
+            refunds.open(dailyreport::refundsStatement(choice.start, choice.end));
+            totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
             return qint64(lines.fetchedCount());
         };
-        s.raw = [this](int i) {
+        s.raw = [this, choiceOf](int i) {
+            const dailyreport::Choice choice = choiceOf(i);
+            qint64 n = 0;
+            raw.firstRows(dailyreport::listStatement(choice).toUtf8(), DataSet::PageRows, &n);
             // The engine's own sum stands for exact_sum, which only the client registers.
-            const QByteArray groups = (QStringLiteral("select 收费方式,费用,sum(金额) from (") + dailyListSql(i) +
-                                       QStringLiteral(") lines group by 收费方式,费用"))
+            const QByteArray groups = (QStringLiteral("select 收费方式,费用,sum(金额) from (") +
+                                       dailyreport::listStatement(choice) + QStringLiteral(") lines group by 收费方式,费用"))
                                           .toUtf8();
             raw.each(groups, [](const std::vector<const char *> &) {});
-            raw.value(refundsSumSql(i).toUtf8());
-            qint64 n = 0;
-            raw.firstRows(dailyListSql(i).toUtf8(), DataSet::PageRows, &n);
+            raw.value(dailyreport::refundsStatement(choice.start, choice.end).toUtf8());
             return n;
+        };
+        s.clientFirst = [this, choiceOf](int i) {
+            QElapsedTimer timer;
+            timer.start();
+            DataSet lines(c);
+            lines.open(dailyreport::listStatement(choiceOf(i)));
+            return timer.nsecsElapsed() / 1e6;
+        };
+        s.rawFirst = [this, choiceOf](int i) {
+            qint64 n = 0;
+            return raw.firstRows(dailyreport::listStatement(choiceOf(i)).toUtf8(), DataSet::PageRows, &n);
         };
         list << s;
     }
