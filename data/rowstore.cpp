@@ -15,20 +15,53 @@ template <typename T> T get(const char *&p)
     return value;
 }
 
+// The integer of `bytes` low bytes at p, sign-extended.
+qint64 shortInteger(const char *&p, int bytes)
+{
+    quint64 bits = 0;
+    for (int i = 0; i < bytes; ++i)
+        bits |= quint64(quint8(p[i])) << (8 * i);
+    p += bytes;
+    const int unused = 64 - 8 * bytes;
+    return unused == 0 ? qint64(bits) : qint64(bits << unused) >> unused;
+}
+
+// A row's cell count, moving past it.
+quint32 cellCount(const char *&p)
+{
+    const quint8 first = quint8(*p++);
+    return first < 0xff ? first : get<quint32>(p);
+}
+
 } // namespace
 
 // Moves past one cell; returns its value when wanted.
 QVariant RowStore::readCell(const char *&p, bool wanted)
 {
     const char tag = *p++;
-    switch (tag) {
+    const int bytes = tag & 0x0f;
+    switch (tag & 0xf0) {
     case Integer: {
-        const qint64 v = get<qint64>(p);
+        const qint64 v = shortInteger(p, bytes);
         return wanted ? QVariant(v) : QVariant();
     }
+    case WholeDouble: {
+        const qint64 v = shortInteger(p, bytes);
+        return wanted ? QVariant(double(v)) : QVariant();
+    }
+    default:
+        break;
+    }
+    switch (tag) {
     case Double: {
         const double v = get<double>(p);
         return wanted ? QVariant(v) : QVariant();
+    }
+    case ShortText: {
+        const quint8 length = quint8(*p++);
+        const char *text = p;
+        p += length;
+        return wanted ? QVariant(QString::fromUtf8(text, length)) : QVariant();
     }
     case Text: {
         const quint32 length = get<quint32>(p);
@@ -123,6 +156,15 @@ void RowStore::addValue(const QVariant &v)
     }
 }
 
+void RowStore::addLongText(const char *utf8, qsizetype length)
+{
+    const quint32 size = quint32(length);
+    char *p = room(1 + sizeof size + length);
+    *p = Text;
+    std::memcpy(p + 1, &size, sizeof size);
+    std::memcpy(p + 1 + sizeof size, utf8, size_t(length));
+}
+
 qint64 RowStore::encode(const QVector<QVariant> &row)
 {
     beginRow(int(row.size()));
@@ -198,7 +240,7 @@ void RowStore::compactIfWasteful()
     RowStore packed;
     for (int i = 0; i < size(); ++i) {
         const char *p = rowStart(i);
-        const quint32 columns = get<quint32>(p);
+        const quint32 columns = cellCount(p);
         packed.append(row(i, int(columns)));
     }
     *this = std::move(packed);
@@ -207,7 +249,7 @@ void RowStore::compactIfWasteful()
 QVector<QVariant> RowStore::row(int row, int columns) const
 {
     const char *p = rowStart(row);
-    const quint32 stored = get<quint32>(p);
+    const quint32 stored = cellCount(p);
     QVector<QVariant> values(columns);
     for (quint32 i = 0; i < stored; ++i) {
         QVariant v = readCell(p, true);
@@ -220,7 +262,7 @@ QVector<QVariant> RowStore::row(int row, int columns) const
 QVariant RowStore::cell(int row, int column) const
 {
     const char *p = rowStart(row);
-    const quint32 stored = get<quint32>(p);
+    const quint32 stored = cellCount(p);
     if (column < 0 || quint32(column) >= stored)
         return QVariant();
     for (int i = 0; i < column; ++i)

@@ -3,6 +3,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <cmath>
+#include <cstring>
+
 #include <cstring>
 #include <vector>
 
@@ -32,19 +35,39 @@ public:
     void beginRow(int columns)
     {
         m_cursor = m_rowStart; // drops a row left unfinished
+        if (columns < 0xff) {
+            *room(1) = char(columns);
+            return;
+        }
+        char *p = room(1 + sizeof(quint32));
+        *p = char(0xff);
         const quint32 count = quint32(columns);
-        std::memcpy(room(sizeof count), &count, sizeof count);
+        std::memcpy(p + 1, &count, sizeof count);
     }
     void addNull() { *room(1) = Null; }
-    void addInteger(qint64 value) { addFixed(Integer, value); }
-    void addDouble(double value) { addFixed(Double, value); }
+    void addInteger(qint64 value) { addShortInteger(Integer, value); }
+    void addDouble(double value)
+    {
+        // Amounts are mostly whole: those go in the few bytes of an integer.
+        if (value >= -2147483648.0 && value <= 2147483647.0 && value == double(qint64(value)) &&
+            !(value == 0 && std::signbit(value))) {
+            addShortInteger(WholeDouble, qint64(value));
+            return;
+        }
+        char *p = room(1 + sizeof value);
+        *p = Double;
+        std::memcpy(p + 1, &value, sizeof value);
+    }
     void addText(const char *utf8, qsizetype length)
     {
-        const quint32 size = quint32(length);
-        char *p = room(1 + sizeof size + length);
-        *p = Text;
-        std::memcpy(p + 1, &size, sizeof size);
-        std::memcpy(p + 1 + sizeof size, utf8, size_t(length));
+        if (length < 0x100) {
+            char *p = room(2 + length);
+            *p = ShortText;
+            p[1] = char(quint8(length));
+            std::memcpy(p + 2, utf8, size_t(length));
+            return;
+        }
+        addLongText(utf8, length);
     }
     void addValue(const QVariant &value); // as append() stores it
     void endRow() { m_offsets.push_back(commitRow()); }
@@ -54,7 +77,11 @@ public:
     QVariant cell(int row, int column) const;
 
 private:
-    enum Tag : char { Null = 0, Integer = 1, Double = 2, Text = 3 };
+    // A cell is a tag byte and its bytes. Integers (and whole doubles) keep
+    // only the low bytes that sign-extend back to their value: the tag's low
+    // four bits say how many (1 to 8). A row starts with its cell count, one
+    // byte below 255, else 255 and four bytes.
+    enum Tag : char { Null = 0, Double = 2, Text = 3, ShortText = 4, Integer = 0x10, WholeDouble = 0x20 };
     struct Block
     {
         char *data = nullptr;
@@ -71,12 +98,18 @@ private:
         m_cursor += bytes;
         return p;
     }
-    template <typename T> void addFixed(Tag tag, T value)
+    void addShortInteger(Tag tag, qint64 value)
     {
-        char *p = room(1 + sizeof value);
-        *p = tag;
-        std::memcpy(p + 1, &value, sizeof value);
+        int bytes = 1;
+        while (bytes < 8 && (value >> (8 * bytes - 1)) != 0 && (value >> (8 * bytes - 1)) != -1)
+            ++bytes;
+        char *p = room(1 + bytes);
+        *p = char(tag | bytes);
+        const quint64 bits = quint64(value);
+        for (int i = 0; i < bytes; ++i)
+            p[1 + i] = char(quint8(bits >> (8 * i)));
     }
+    void addLongText(const char *utf8, qsizetype length);
     static QVariant readCell(const char *&p, bool wanted);
     void grow(qsizetype bytes); // a new block, holding the row begun so far and `bytes` more
     qint64 commitRow();         // returns the row's place
