@@ -1,5 +1,6 @@
 #include "data/rowstore.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -33,7 +34,65 @@ quint32 cellCount(const char *&p)
     return first < 0xff ? first : get<quint32>(p);
 }
 
+// Days since 0000-03-01 of a civil date, and back (the proleptic Gregorian
+// calendar, years 0 to 9999: no time zone, no library).
+qint64 daysOf(int y, int m, int d)
+{
+    y -= m <= 2;
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return qint64(era) * 146097 + doe;
+}
+
+void civilOf(qint64 days, int &y, int &m, int &d)
+{
+    const int era = int(days / 146097);
+    const int doe = int(days - qint64(era) * 146097);
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2);
+}
+
+int digitsAt(const char *p, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+constexpr int FiveBytes = 5;
+
 } // namespace
+
+bool RowStore::addWallClock(const char *t)
+{
+    if (t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return false;
+    const int y = digitsAt(t, 4), mo = digitsAt(t + 5, 2), d = digitsAt(t + 8, 2);
+    const int h = digitsAt(t + 11, 2), mi = digitsAt(t + 14, 2), se = digitsAt(t + 17, 2);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
+        return false;
+    int cy = 0, cm = 0, cd = 0;
+    const qint64 days = daysOf(y, mo, d);
+    civilOf(days, cy, cm, cd);
+    if (cy != y || cm != mo || cd != d) // 2025-02-30 and the like stay text
+        return false;
+    const quint64 seconds = quint64(days * 86400 + h * 3600 + mi * 60 + se);
+    char *p = room(1 + FiveBytes);
+    *p = WallClock;
+    for (int i = 0; i < FiveBytes; ++i)
+        p[1 + i] = char(quint8(seconds >> (8 * i)));
+    return true;
+}
 
 // Moves past one cell; returns its value when wanted.
 QVariant RowStore::readCell(const char *&p, bool wanted)
@@ -56,6 +115,21 @@ QVariant RowStore::readCell(const char *&p, bool wanted)
     case Double: {
         const double v = get<double>(p);
         return wanted ? QVariant(v) : QVariant();
+    }
+    case WallClock: {
+        quint64 seconds = 0;
+        for (int i = 0; i < FiveBytes; ++i)
+            seconds |= quint64(quint8(p[i])) << (8 * i);
+        p += FiveBytes;
+        if (!wanted)
+            return QVariant();
+        int y = 0, m = 0, d = 0;
+        civilOf(qint64(seconds / 86400), y, m, d);
+        const int second = int(seconds % 86400);
+        char text[WallClockLength + 1];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, second / 3600, second / 60 % 60,
+                      second % 60);
+        return QVariant(QString::fromLatin1(text, WallClockLength));
     }
     case ShortText: {
         const quint8 length = quint8(*p++);
@@ -107,10 +181,18 @@ RowStore::~RowStore()
     freeBlocks();
 }
 
+void RowStore::release(const Block &block)
+{
+    if (block.capacity >= HugePage)
+        munmap(block.data, size_t(block.capacity));
+    else
+        std::free(block.data);
+}
+
 void RowStore::freeBlocks()
 {
     for (const Block &block : m_blocks)
-        std::free(block.data);
+        release(block);
     m_blocks.clear();
 }
 
@@ -183,9 +265,23 @@ void RowStore::grow(qsizetype bytes)
     Block block;
     block.capacity = capacity;
     if (capacity >= HugePage) {
-        block.data = static_cast<char *>(std::aligned_alloc(HugePage, size_t(capacity)));
-        if (block.data)
+        // Mapped, not from the heap: a closed grid's rows go back to the
+        // system at once (the heap keeps freed blocks as the process's own).
+        // Aligned to a huge page, so that the kernel can back it with them:
+        // map a page more and give back the ends.
+        const size_t length = size_t(capacity + HugePage);
+        void *mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            const auto start = reinterpret_cast<quintptr>(mapped);
+            const quintptr aligned = (start + HugePage - 1) / HugePage * HugePage;
+            if (aligned > start)
+                munmap(mapped, aligned - start);
+            const quintptr end = start + length, used = aligned + quintptr(capacity);
+            if (end > used)
+                munmap(reinterpret_cast<void *>(used), end - used);
+            block.data = reinterpret_cast<char *>(aligned);
             madvise(block.data, size_t(capacity), MADV_HUGEPAGE);
+        }
     } else {
         block.data = static_cast<char *>(std::malloc(size_t(capacity)));
     }
@@ -194,7 +290,7 @@ void RowStore::grow(qsizetype bytes)
     if (begun > 0)
         std::memcpy(block.data, m_rowStart, size_t(begun));
     if (!m_blocks.isEmpty() && m_blocks.last().used == 0) { // holds no row: replaced
-        std::free(m_blocks.last().data);
+        release(m_blocks.last());
         m_blocks.last() = block;
     } else {
         m_blocks.append(block);

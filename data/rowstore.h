@@ -60,6 +60,8 @@ public:
     }
     void addText(const char *utf8, qsizetype length)
     {
+        if (length == WallClockLength && addWallClock(utf8))
+            return;
         if (length < 0x100) {
             char *p = room(2 + length);
             *p = ShortText;
@@ -81,7 +83,11 @@ private:
     // only the low bytes that sign-extend back to their value: the tag's low
     // four bits say how many (1 to 8). A row starts with its cell count, one
     // byte below 255, else 255 and four bytes.
-    enum Tag : char { Null = 0, Double = 2, Text = 3, ShortText = 4, Integer = 0x10, WholeDouble = 0x20 };
+    // A text that is a valid "yyyy-MM-dd HH:mm:ss" is kept as its seconds
+    // since 0000-03-01 in five bytes, and written back digit for digit.
+    enum Tag : char { Null = 0, Double = 2, Text = 3, ShortText = 4, WallClock = 5, Integer = 0x10, WholeDouble = 0x20 };
+    static constexpr qsizetype WallClockLength = 19;
+    bool addWallClock(const char *text);
     struct Block
     {
         char *data = nullptr;
@@ -115,6 +121,7 @@ private:
     qint64 commitRow();         // returns the row's place
     const char *rowStart(int row) const;
     void compactIfWasteful();
+    static void release(const Block &block);
     void freeBlocks();
 
     QVector<Block> m_blocks;

@@ -5,6 +5,7 @@
 
 #include "data/rowstore.h"
 
+#include <QDate>
 #include <QTest>
 
 #include <cmath>
@@ -44,6 +45,25 @@ private slots:
         // Minus zero keeps its sign.
         store.append({QVariant(-0.0)});
         QVERIFY(std::signbit(store.cell(2, 0).toDouble()));
+    }
+
+    // Date-times are kept in a short form; whatever only looks like one
+    // stays text. Either way the text comes back to the letter.
+    void wallClockTextsComeBackToTheLetter()
+    {
+        QStringList texts = {"2024-02-29 23:59:59", "0001-01-01 00:00:00", "9999-12-31 23:59:59", "2000-02-29 12:00:00",
+                             "1900-02-28 00:00:01", "2025-02-30 00:00:00", "2023-02-29 10:00:00", "2025-13-01 00:00:00",
+                             "2025-09-12 24:00:00", "2025-09-12 10:60:00", "2025-09-12T10:00:00", "0000-01-01 00:00:00",
+                             "-025-09-12 10:00:00", "2025-09-12 10:00:0x", "2025-09-12 10:00", "2025-09-12"};
+        for (QDate day(1899, 12, 25); day <= QDate(2101, 1, 5); day = day.addDays(1))
+            texts << day.toString("yyyy-MM-dd") + " 13:07:59";
+        RowStore store;
+        for (const QString &text : texts)
+            store.append({QVariant(text), QVariant(qint64(1))});
+        for (int i = 0; i < texts.size(); ++i) {
+            QCOMPARE(store.cell(i, 0), QVariant(texts[i]));
+            QCOMPARE(store.cell(i, 1), QVariant(qint64(1)));
+        }
     }
 
     void rowsOfManyCells_data()
