@@ -444,6 +444,21 @@ private slots:
         DataSet own(kvddm->con1);
         own.open(pid);
         QCOMPARE(own.asText("n") != sessions[0], postgres);
+        if (!postgres)
+            return;
+        // The kept session ended by the server (a restart, an administrator):
+        // the next statement on it opens it again and goes ahead.
+        own.open("select pg_terminate_backend(" + sessions[0] + ") as n");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            [&] {
+                own.open("select count(*) as n from pg_stat_activity where pid=" + sessions[0]);
+                return own.asText("n");
+            }(),
+            QString("0"), 20000);
+        SideSession side(kvddm->con1);
+        DataSet count(side.connection());
+        count.open("select count(*) as n from bill");
+        QCOMPARE(count.asInteger("n"), qint64(2 * DataSet::PageRows));
     }
 
     // Closing the connection while a grid still has rows to read ends that
