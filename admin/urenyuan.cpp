@@ -24,8 +24,7 @@ TForm20::TForm20(QWidget *parent)
     setFixedSize(895, 433);
     setCentredOnScreen(true);
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     dbgrd1 = list.grid("dbgrd1", qry1, {.smallTitles = false});

@@ -62,8 +62,7 @@ TForm15::TForm15(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("业主管理"));
     setSizableMaximised();
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 27);

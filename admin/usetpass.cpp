@@ -22,8 +22,7 @@ TForm17::TForm17(QWidget *parent) : FormDialog(parent)
     setFixedSize(925, 456);
     setCentredOnScreen(true);
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(16);

@@ -85,8 +85,7 @@ TForm3::TForm3(QWidget *parent)
     connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
     connect(cbb1, &QComboBox::activated, this, &TForm3::cbb1Select);
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     FormCreate();
 }

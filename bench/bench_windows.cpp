@@ -900,14 +900,7 @@ QList<Statement> Bench::statements()
             const dailyreport::Choice choice = choiceOf(i);
             DataSet lines(c);
             lines.open(dailyreport::listStatement(choice));
-            SideSession side(c);
-            DataSet groups(side.connection());
-            groups.open(dailyreport::groupTotalsStatement(side.connection(), choice));
-            dailyreport::Totals totals;
-            totals.addGroups(groups);
-            DataSet refunds(side.connection());
-            refunds.open(dailyreport::refundsStatement(choice.start, choice.end));
-            totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
+            dailyreport::totalsOf(c, choice);
             return qint64(lines.fetchedCount());
         };
         s.raw = [this, choiceOf](int i) {

@@ -25,8 +25,7 @@ TForm4::TForm4(QWidget *parent) : FormDialog(parent)
     setSizeGripEnabled(true);
     setMaximised();
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 33);

@@ -21,8 +21,7 @@ TForm22::TForm22(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("单据查询"));
     setSizableMaximised();
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 27);

@@ -291,6 +291,19 @@ QString refundsStatement(const QDate &start, const QDate &end)
            textutil::quote(textutil::dayEnd(end));
 }
 
+Totals totalsOf(Connection &shared, const Choice &choice)
+{
+    SideSession side(shared);
+    Totals totals;
+    DataSet groups(side.connection());
+    groups.open(groupTotalsStatement(side.connection(), choice));
+    totals.addGroups(groups);
+    DataSet refunds(side.connection());
+    refunds.open(refundsStatement(choice.start, choice.end));
+    totals.setRefunds(Money::fromValue(refunds.value(QStringLiteral("金额"))));
+    return totals;
+}
+
 // --- Totals ----------------------------------------------------------------------
 
 void Totals::add(const QString &method, const QString &fee, const Money &amount)

@@ -117,6 +117,12 @@ private:
     Money m_refunds;
 };
 
+// The fifteen totals of a choice: the listing's amounts added up by the
+// database per method and fee, and the refunds of the range. They run on a
+// session beside the shared one (a listing of the same choice may still be
+// being read there). Throws DbError.
+Totals totalsOf(Connection &shared, const Choice &choice);
+
 // The text of the totals label before the first query.
 QString initialLine();
 

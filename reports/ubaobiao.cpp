@@ -3,7 +3,6 @@
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/dataset.h"
-#include "data/connection.h"
 #include "data/textutil.h"
 #include "printing/report.h"
 #include "printing/reportpreview.h"
@@ -58,8 +57,7 @@ TForm16::TForm16(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("报表统计"));
     setSizableMaximised();
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 16);
@@ -124,8 +122,7 @@ void TForm16::FormCreate()
 {
     // The window's own summary row, for its whole life. Only this row is
     // loaded: other desks' rows are none of this window's business.
-    m_summary = new DataSet(kvddm->con1, this);
-    m_summary->setObjectName(QStringLiteral("summary"));
+    m_summary = sharedQuery("summary");
     prompt::guard(this, [&] {
         m_summary->openForAppend(QStringLiteral("ribaoidx"));
         m_summaryId = dailyreport::createSummary(*m_summary);
@@ -199,24 +196,9 @@ void TForm16::totalUp()
 {
     if (!m_totalsPending)
         return;
-    // The totals come from the database, a few rows per method and fee, on a
-    // session beside the listing, which is read only as far as the grid
-    // shows it (on PostgreSQL the shared session would read it to its end).
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    SideSession side(kvddm->con1);
-    dailyreport::Totals totals;
-    {
-        DataSet groups(side.connection());
-        groups.open(dailyreport::groupTotalsStatement(side.connection(), m_choice));
-        totals.addGroups(groups);
-    }
-    {
-        DataSet refunds(side.connection());
-        refunds.open(dailyreport::refundsStatement(m_choice.start, m_choice.end));
-        totals.setRefunds(dailyreport::Money::fromValue(refunds.value(QStringLiteral("金额"))));
-    }
-    m_totals = totals;
+    m_totals = dailyreport::totalsOf(kvddm->con1, m_choice);
     m_totalsPending = false;
     lbl2->setText(m_totals.line());
 }

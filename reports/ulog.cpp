@@ -17,8 +17,7 @@ Tflog::Tflog(QWidget *parent) : FormDialog(parent)
     setCentredOnScreen(true);
     resize(1088, 545);
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     list.band("pnl1").panel()->setFixedHeight(41);

@@ -25,12 +25,9 @@ TForm21::TForm21(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("收费明细"));
     setSizableMaximised();
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
-    qry2 = new DataSet(kvddm->con1, this);
-    qry2->setObjectName(QStringLiteral("qry2"));
-    qry3 = new DataSet(kvddm->con1, this);
-    qry3->setObjectName(QStringLiteral("qry3"));
+    qry1 = sharedQuery("qry1");
+    qry2 = sharedQuery("qry2");
+    qry3 = sharedQuery("qry3");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 20);

@@ -32,8 +32,7 @@ TForm19::TForm19(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("退费明细"));
     setSizableMaximised();
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 16);

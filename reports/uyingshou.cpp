@@ -19,8 +19,7 @@ Tfyingshou::Tfyingshou(QWidget *parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("应收查询"));
     setMaximised(); // fixed border: no size grip
 
-    qry1 = new DataSet(kvddm->con1, this);
-    qry1->setObjectName(QStringLiteral("qry1"));
+    qry1 = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1");

@@ -1,5 +1,8 @@
 #include "ui/formdialog.h"
 
+#include "data/data.h"
+#include "data/dataset.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -45,4 +48,11 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+DataSet *FormDialog::sharedQuery(const char *name)
+{
+    auto *query = new DataSet(kvddm->con1, this);
+    query->setObjectName(QLatin1String(name));
+    return query;
 }

@@ -11,6 +11,8 @@ class QShowEvent;
 // placed in the middle of its screen (fixed-size dialogs, not over their
 // parent, which may still be hidden at start-up). Maximised windows simply
 // do not ask.
+class DataSet;
+
 class FormDialog : public QDialog
 {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
 
 protected:
     virtual void FormShow() {}
+    // A query of the window's on the desk's shared connection, named (as
+    // the tests and the window's own code know it).
+    DataSet *sharedQuery(const char *name);
     void setCentredOnScreen(bool centred) { m_centred = centred; }
     // Opens maximised; also sized to the screen, for desktops that ignore the state.
     void setMaximised();
