@@ -67,7 +67,7 @@ void changeAccount(DataSet &list, const QString &column, const QString &value, c
     if (connection.execCount(QStringLiteral("update users set ") + column + QStringLiteral("=") +
                              textutil::quote(value) + QStringLiteral(" where 编号=") + key) != 1)
         throw DbError(QStringLiteral("这个人员已被删除"));
-    kvddm->logjilu(logText + account, administratorName);
+    writeLog(connection, logText + account, administratorName);
     transaction.commit();
     const int row = list.currentRow();
     list.open();

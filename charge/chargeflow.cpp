@@ -2,8 +2,6 @@
 
 #include "charge/receipt.h"
 #include "charge/voucher.h"
-#include "data/data.h"
-#include "data/textutil.h"
 
 namespace chargeflow {
 
@@ -11,9 +9,7 @@ void charge(Voucher &voucher, const QString &methodText, const QString &amountTe
             const QDateTime &when, const ShowReceipt &showReceipt)
 {
     voucher.charge(methodText, amountText, operatorName, when);
-    showReceipt(receipt::ofVoucher(kvddm->con1, voucher.id()));
-    kvddm->logjilu(QStringLiteral("进行了物业费的收取:") + textutil::trim(voucher.owner().asText(QStringLiteral("姓名"))),
-                   operatorName);
+    showReceipt(receipt::ofVoucher(voucher.connection(), voucher.id()));
 }
 
 } // namespace chargeflow

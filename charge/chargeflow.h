@@ -8,9 +8,8 @@
 class Voucher;
 
 // The front desk's charge from the moment the operator confirms it: the
-// voucher is charged, its receipt is shown, then the operation log records
-// it. A failure at any step throws and ends the charge there, so a receipt
-// never follows a failed charge and a log entry never follows a failed receipt.
+// voucher is charged (the operation log's entry commits with it), then its
+// receipt is shown. A failed charge throws before any receipt.
 namespace chargeflow {
 
 // Shows a laid-out receipt and returns when the operator closes it.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace drafts {
@@ -69,6 +70,30 @@ int lockFile(const QString &path, bool *busy)
     return fd;
 }
 
+// Opens and locks the claim file that stands under its path now. A desk that
+// releases a claim unlinks the file before closing it: a lock taken on the
+// unlinked file, or on one already replaced by a new file of the same name,
+// belongs to nobody and is dropped, and the path is tried again.
+int lockCurrentFile(const QString &path, bool *busy)
+{
+    const QByteArray native = QFile::encodeName(path);
+    for (;;) {
+        const int fd = lockFile(path, busy);
+        if (fd < 0)
+            return fd;
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw DbError(QStringLiteral("无法锁定单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        if (::stat(native.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
 void unlockFile(int fd, const QString &path)
 {
     // Removed while still locked: a desk that opens it later finds no owner.
@@ -77,6 +102,23 @@ void unlockFile(int fd, const QString &path)
 }
 
 } // namespace
+
+bool removeIfOpen(Connection &connection, const QString &voucherId)
+{
+    // The voucher row decides, in the same transaction as its lines: a
+    // voucher charged since it was read as open keeps its row, and so its
+    // lines. On PostgreSQL a charge still in progress holds the row, and the
+    // condition is checked again on the row as that charge left it.
+    const QString key = textutil::quote(voucherId);
+    Transaction transaction(connection);
+    const int gone = connection.execCount(QStringLiteral("delete from dlyndx where id=") + key +
+                                          QStringLiteral(" and (状态 is null or 状态='')"));
+    if (gone != 1)
+        return false; // the transaction rolls back: nothing was written
+    connection.exec(QStringLiteral("delete from bill where 单号=") + key);
+    transaction.commit();
+    return true;
+}
 
 QString claimFolder(const QString &databaseFile)
 {
@@ -126,7 +168,7 @@ void Claim::take()
             throw DbError(QStringLiteral("无法建立文件夹 %1").arg(folder));
         m_path = claimPath(m_connection, m_id);
         bool busy = false;
-        m_fd = lockFile(m_path, &busy);
+        m_fd = lockCurrentFile(m_path, &busy);
         if (busy)
             throw DbError(QStringLiteral("单据 %1 正被另一个前台使用").arg(m_id));
     }
@@ -170,7 +212,7 @@ QList<qint64> sweep(Connection &connection)
             path = claimPath(connection, id);
             QDir().mkpath(claimFolder(sqliteFile(connection)));
             bool busy = false;
-            fd = lockFile(path, &busy);
+            fd = lockCurrentFile(path, &busy);
             if (busy)
                 continue;
         }
@@ -181,13 +223,8 @@ QList<qint64> sweep(Connection &connection)
                 pgTry(connection, QStringLiteral("pg_advisory_unlock"), id);
         };
         try {
-            const QString key = textutil::quote(QString::number(id));
-            Transaction transaction(connection);
-            connection.exec(QStringLiteral("delete from bill where 单号=") + key);
-            connection.exec(QStringLiteral("delete from dlyndx where id=") + key +
-                            QStringLiteral(" and (状态 is null or 状态='')"));
-            transaction.commit();
-            removed << id;
+            if (removeIfOpen(connection, QString::number(id)))
+                removed << id;
         } catch (...) {
             try {
                 unlock();

@@ -54,6 +54,11 @@ QString lockExpression(const QString &idColumn);
 // claimed by this process are never touched.
 QList<qint64> sweep(Connection &connection);
 
+// Deletes the voucher and its lines in one transaction when, and only when,
+// the voucher is still open (状态 empty); a charged voucher keeps its row and
+// every line. Returns whether it was deleted. Throws DbError.
+bool removeIfOpen(Connection &connection, const QString &voucherId);
+
 // The folder of the SQLite claim files for a database file.
 QString claimFolder(const QString &databaseFile);
 

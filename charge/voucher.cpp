@@ -1,6 +1,7 @@
 #include "charge/voucher.h"
 
 #include "charge/pricing.h"
+#include "data/data.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 
@@ -129,6 +130,11 @@ void Voucher::charge(const QString &methodText, const QString &amountText, const
         m_owner.setExpression(PaidUntil, QStringLiteral("coalesce((select max(截止日期) from bill where 单号=%1),截止日期)")
                                              .arg(textutil::quote(m_id)));
         m_owner.post();
+        // The log entry commits with the charge: a desk that dies after the
+        // commit (its receipt still on screen) leaves the charge recorded.
+        writeLog(m_connection,
+                 QStringLiteral("进行了物业费的收取:") + textutil::trim(m_owner.asText(QStringLiteral("姓名"))),
+                 operatorName);
         transaction.commit();
     } catch (...) {
         m_voucher.cancel();
@@ -155,16 +161,15 @@ bool Voucher::discardIfOpen()
 {
     if (m_id.isEmpty() || m_charged)
         return false;
-    const QString key = textutil::quote(m_id);
-    Transaction transaction(m_connection);
-    m_connection.exec(QStringLiteral("delete from dlyndx where id=") + key);
-    m_connection.exec(QStringLiteral("delete from bill where 单号=") + key);
-    transaction.commit();
+    // Only an open voucher goes: a charge whose commit reached the server
+    // though its answer was lost (the connection died) left it charged, and
+    // its lines stay with it.
+    const bool discarded = drafts::removeIfOpen(m_connection, m_id);
     m_claim.reset();
     m_voucher.close();
     m_lines.close();
     m_id.clear();
-    return true;
+    return discarded;
 }
 
 void appendLine(DataSet &appender, const FeeLine &line)

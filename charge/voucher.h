@@ -35,6 +35,7 @@ public:
     void create();
 
     QString id() const;                  // "" before create()
+    Connection &connection() { return m_connection; }
     DataSet &owner() { return m_owner; }
     DataSet &lines() { return m_lines; } // the voucher's lines after refresh()
 
@@ -50,7 +51,8 @@ public:
     static QString chargeRefusal(const QString &methodText, const QString &amountText);
     // Completes the voucher in one transaction: state "1", date, amount and
     // method as typed, operator; and the owner's paid-until date becomes the
-    // latest due date among the voucher's lines, when any has one. Every
+    // latest due date among the voucher's lines, when any has one; the
+    // operation log records the charge in the same transaction. Every
     // value is checked before anything is written; a refused or failed
     // charge leaves the voucher open and the owner as they were.
     void charge(const QString &methodText, const QString &amountText, const QString &operatorName,

@@ -42,7 +42,12 @@ QString logContent(const QString &text, const QString &operatorName)
 
 void Tkvddm::logjilu(const QString &text, const QString &operatorName)
 {
-    DataSet log(con1);
+    writeLog(con1, text, operatorName);
+}
+
+void writeLog(Connection &connection, const QString &text, const QString &operatorName)
+{
+    DataSet log(connection);
     log.openForAppend(QStringLiteral("log"));
     log.append();
     log.setText(QStringLiteral("content"), logContent(text, operatorName));

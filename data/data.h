@@ -47,3 +47,8 @@ extern SharedState shared;
 
 // The content of an operation-log entry.
 QString logContent(const QString &text, const QString &operatorName);
+
+// Appends an operation-log entry on the given connection, with the current
+// date-time. Inside a transaction the entry commits or rolls back with the
+// action it records. Throws DbError.
+void writeLog(Connection &connection, const QString &text, const QString &operatorName);

@@ -1,6 +1,7 @@
 #include "reports/dailyreport.h"
 
 #include "data/connection.h"
+#include "data/data.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
@@ -416,13 +417,18 @@ QString deletionRefusal(const QString &operatorName, bool listEmpty)
     return QString();
 }
 
-void deleteVoucher(Connection &connection, const QString &voucherId)
+void deleteVoucher(Connection &connection, const QString &voucherId, const QString &ownerName,
+                   const QString &operatorName)
 {
     // Lines without their voucher, or a voucher without its lines, must never
-    // be left behind: both statements commit together or not at all.
+    // be left behind, and the log entry goes with them: all commit together
+    // or not at all. The voucher row decides: one deleted meanwhile by
+    // another desk is reported, not logged as deleted again.
     Transaction transaction(connection);
+    if (connection.execCount(QStringLiteral("delete from dlyndx where id = ") + textutil::quote(voucherId)) != 1)
+        throw DbError(QStringLiteral("单号为%1的单据已经不存在了(可能已被另一个前台删除)").arg(voucherId));
     connection.exec(QStringLiteral("delete from bill where 单号 = ") + textutil::quote(voucherId));
-    connection.exec(QStringLiteral("delete from dlyndx where id = ") + textutil::quote(voucherId));
+    writeLog(connection, deletionLogText(voucherId, ownerName), operatorName);
     transaction.commit();
 }
 

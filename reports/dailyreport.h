@@ -142,9 +142,11 @@ QString deleteSummaryStatement(qint64 id);
 // to show, or an empty text when the deletion may go on.
 QString deletionRefusal(const QString &operatorName, bool listEmpty);
 const QString &administrator(); // "系统管理员"
-// The voucher's lines, then the voucher, as one transaction: either both go
-// or neither does. Throws DbError (and has changed nothing) on failure.
-void deleteVoucher(Connection &connection, const QString &voucherId);
+// The voucher, its lines and the operation log's entry naming the owner, as
+// one transaction: all of it or nothing. A voucher that no longer exists is
+// an error. Throws DbError (and has changed nothing) on failure.
+void deleteVoucher(Connection &connection, const QString &voucherId, const QString &ownerName,
+                   const QString &operatorName);
 // The operation-log text of a deletion.
 QString deletionLogText(const QString &voucherId, const QString &ownerName);
 

@@ -250,8 +250,7 @@ void TForm16::btn3Click()
         const QString id = textutil::trim(qry1->asText(QStringLiteral("id")));
         // Read before the list is rebuilt: the row deleted still names its owner.
         const QString owner = qry1->asText(QStringLiteral("姓名"));
-        dailyreport::deleteVoucher(kvddm->con1, id);
-        kvddm->logjilu(dailyreport::deletionLogText(id, owner), shared.currentOperator);
+        dailyreport::deleteVoucher(kvddm->con1, id, owner, shared.currentOperator);
         prompt::warn(this, QStringLiteral("删除成功"));
         chushi();
     });

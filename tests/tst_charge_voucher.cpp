@@ -286,6 +286,62 @@ private slots:
         QCOMPARE(paidUntil(ownerB), QString("2027-02-02"));
         QCOMPARE(fixture::lines(), 4);
     }
+
+    // The operation log's entry is part of the charge: written with it, and
+    // when it cannot be written the charge does not happen either.
+    void chargeAndItsLogEntryGoTogether()
+    {
+        const QString owner = addOwner(" 孙八 ", "7-701", "80", "2026-06-30");
+        Desk desk(owner);
+        desk.add("物业费(住宅)", "1440", QDate(2027, 6, 30));
+        if (testdb::engine() == Engine::Postgres) {
+            testdb::exec("create function keep_log() returns trigger language plpgsql as "
+                         "$$ begin raise exception 'log kept out'; end $$");
+            testdb::exec("create trigger keep before insert on log for each row execute function keep_log()");
+        } else {
+            testdb::exec("create trigger keep before insert on log begin select raise(abort, 'log kept out'); end");
+        }
+        const QDateTime when(QDate(2026, 7, 1), QTime(9, 0));
+        try {
+            desk.voucher.charge("现金", "1440", "收费员", when);
+            QFAIL("charged without its log entry");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains("log kept out"), e.what());
+        }
+        QVERIFY(!desk.voucher.isCharged());
+        QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + desk.voucher.id()), QString("<null>"));
+        QCOMPARE(paidUntil(owner), QString("2026-06-30"));
+        QCOMPARE(testdb::column("select content from log"), QStringList());
+
+        testdb::exec(testdb::engine() == Engine::Postgres ? "drop trigger keep on log" : "drop trigger keep");
+        desk.voucher.charge("现金", "1440", "收费员", when);
+        QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + desk.voucher.id()), QString("1"));
+        QCOMPARE(testdb::column("select content from log"), QStringList({"收费员,进行了进行了物业费的收取:孙八的操作!"}));
+    }
+
+    // A charge whose commit reached the database though its answer was lost
+    // leaves the desk believing the voucher open; closing the window must not
+    // take the lines of what the database holds as charged. Likewise the
+    // clean-up's removal: only an open voucher goes, with its lines.
+    void onlyAnOpenVoucherIsDiscarded()
+    {
+        const QString owner = addOwner("周九", "8-801", "80");
+        Desk desk(owner);
+        desk.add("押金(住宅)", "2000");
+        const QString charged = desk.voucher.id();
+        testdb::exec("update dlyndx set 状态='1', 收费金额='2000' where id=" + charged);
+        QVERIFY(!desk.voucher.discardIfOpen());
+        QCOMPARE(fixture::vouchers(), 1);
+        QCOMPARE(testdb::column("select 单号 from bill"), QStringList({charged}));
+        QVERIFY(!drafts::removeIfOpen(kvddm->con1, charged));
+        QCOMPARE(fixture::lines(), 1);
+
+        Desk open(owner);
+        open.add("水费(住宅)", "35");
+        QVERIFY(drafts::removeIfOpen(kvddm->con1, open.voucher.id()));
+        QCOMPARE(fixture::vouchers(), 1);
+        QCOMPARE(testdb::column("select 单号 from bill"), QStringList({charged}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVoucher)

@@ -144,10 +144,11 @@ private slots:
 
             fixture::control<QComboBox>(w, "cbb1")->setEditText(" 现金 ");
             fixture::control<QLineEdit>(w, "edt1")->setText(" 2113.6 ");
-            // The receipt shows a charged voucher; the log entry follows it.
+            // The receipt shows a charged voucher, already in the log: a desk
+            // that dies with the receipt open leaves the charge recorded.
             ui->onWindow("reportPreview", [&](QDialog *) {
                 QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("1"));
-                QCOMPARE(testdb::column("select content from log").size(), 1);
+                QCOMPARE(testdb::column("select content from log").size(), 2);
                 QVERIFY(w->isVisible());
             });
             fixture::control<QPushButton>(w, "btn11")->click();

@@ -562,6 +562,48 @@ private slots:
         QCOMPARE(state(), before);
         QCOMPARE(listedVouchers(&w).size(), 5);
     }
+
+    // The log entry is part of the deletion: when it cannot be written the
+    // voucher and its lines stay. A voucher another desk deleted since the
+    // list was read is reported as gone, and nothing is logged for it.
+    void deletionAndItsLogEntryGoTogether_data()
+    {
+        QTest::addColumn<bool>("logFails");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("log entry refused") << true << "log kept out";
+        QTest::newRow("voucher deleted meanwhile") << false << "已经不存在";
+    }
+    void deletionAndItsLogEntryGoTogether()
+    {
+        QFETCH(bool, logFails);
+        QFETCH(QString, errorPart);
+        shared.currentOperator = "系统管理员";
+        TForm16 w(nullptr);
+        w.show();
+        UiScript ui;
+        const int row = int(gridColumn(grid(&w), 0).lastIndexOf(QString::number(today)));
+        clickRow(grid(&w), row);
+        if (logFails) {
+            if (testdb::engine() == Engine::Postgres) {
+                testdb::exec("create function keep_log() returns trigger language plpgsql as "
+                             "$$ begin raise exception 'log kept out'; end $$");
+                testdb::exec("create trigger keep before insert on log for each row execute function keep_log()");
+            } else {
+                testdb::exec("create trigger keep before insert on log begin select raise(abort, 'log kept out'); end");
+            }
+        } else {
+            testdb::exec(QString("delete from bill where 单号=%1").arg(today));
+            testdb::exec(QString("delete from dlyndx where id=%1").arg(today));
+        }
+        const QString before = state();
+        ui.answer(QMessageBox::Yes);
+        control<QPushButton>(&w, "btn3")->click();
+        QCOMPARE(ui.messages.size(), 2);
+        QCOMPARE(ui.messages[1].caption, prompt::errorCaption());
+        QVERIFY2(ui.messages[1].text.contains(errorPart), qPrintable(ui.messages[1].text));
+        QCOMPARE(state(), before);
+        QCOMPARE(testdb::column("select content from log"), QStringList());
+    }
 };
 
 QTEST_MAIN(TestDailyReport)
