@@ -5,6 +5,7 @@
 #include "data/textutil.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
@@ -161,6 +162,8 @@ void DataSet::setSql(const QString &sql)
 
 void DataSet::open(const QString &sql)
 {
+    emit aboutToReset();
+    auto announced = qScopeGuard([this] { emit reset(); });
     close();
     setSql(sql);
     open();
@@ -178,6 +181,7 @@ void DataSet::openForAppend(const QString &table)
     } else {
         columns = m_connection.tableColumns(table);
     }
+    emit aboutToReset();
     close();
     setSql(QStringLiteral("select * from %1 where 1=0").arg(table));
     m_table = table;
@@ -191,11 +195,20 @@ void DataSet::openForAppend(const QString &table)
 
 void DataSet::open()
 {
+    emit aboutToReset();
+    // Whatever happens, the announced reset ends (showFirstPage ends it on success).
+    bool ended = false;
+    auto announced = qScopeGuard([this, &ended] {
+        if (!ended)
+            emit reset();
+    });
+    const auto endOnSuccess = [&ended] { ended = true; };
     if (isOpen())
         close();
     m_connection.beforeStatement();
     if (m_connection.engine() == Engine::Sqlite && openOnSqlite()) {
         showFirstPage();
+        endOnSuccess();
         return;
     }
     auto query = std::make_unique<QSqlQuery>(m_connection.database());
@@ -217,6 +230,7 @@ void DataSet::open()
     m_readFromQuery = 0;
     m_queryTotal = -1;
     showFirstPage();
+    endOnSuccess();
 }
 
 void DataSet::showFirstPage()
@@ -528,6 +542,8 @@ bool DataSet::isEmpty() const
 void DataSet::close()
 {
     const bool wasOpen = isOpen();
+    if (wasOpen)
+        emit aboutToReset();
     finishQuery();
     m_state = State::Closed;
     m_store.clear();
@@ -1030,6 +1046,7 @@ void DataSet::cancel()
     m_expressions.clear();
     if (m_state == State::Insert) {
         const int row = m_current;
+        emit rowAboutToBeRemoved(row);
         m_store.remove(row);
         m_state = State::Browse;
         m_current = m_store.size() == 0 ? -1 : qMin(row, m_store.size() - 1);
@@ -1059,6 +1076,7 @@ void DataSet::deleteCurrent()
     runWrite(QStringLiteral("delete from %1 where %2=?").arg(m_table, key),
              {m_store.cell(m_current, fieldIndex(key)).toLongLong()});
     const int row = m_current;
+    emit rowAboutToBeRemoved(row);
     m_store.remove(row);
     m_current = m_store.size() == 0 ? -1 : qMin(row, m_store.size() - 1);
     m_eof = m_store.size() == 0;

@@ -128,7 +128,14 @@ public:
     static QString displayText(const QVariant &value, schema::Kind kind);
 
 signals:
+    // Every change is announced before it is made, as Qt's models do: a
+    // reset by aboutToReset() (pairs nest: a reset ends when every announced
+    // one has been followed by reset()), a removal by rowAboutToBeRemoved().
+    // Rows inserted or fetched at the end are announced after they are
+    // stored: a model counts them in only when told.
+    void aboutToReset();
     void reset();                 // opened or closed: columns and rows replaced
+    void rowAboutToBeRemoved(int row);
     void rowChanged(int row);     // a row's values changed
     void rowInserted(int row);
     void rowRemoved(int row);

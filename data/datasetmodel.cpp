@@ -2,60 +2,90 @@
 
 #include "data/dberror.h"
 
-DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
+#include <QScopedValueRollback>
+
+DataSetModel::DataSetModel(DataSet *dataSet, QObject *parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet), m_rows(dataSet->fetchedCount()),
+      m_columns(int(dataSet->fieldNames().size()))
 {
+    // The counts the views see change only between a begin… and its end…:
+    // rows the dataset has stored already are counted in when announced.
+    connect(dataSet, &DataSet::aboutToReset, this, [this] {
+        if (m_resetDepth++ == 0)
+            beginResetModel();
+    });
     connect(dataSet, &DataSet::reset, this, [this] {
-        beginResetModel();
+        if (m_resetDepth == 0)
+            beginResetModel(); // a reset nobody announced: still one whole reset
+        else if (--m_resetDepth > 0)
+            return;
+        m_rows = m_dataSet->fetchedCount();
+        m_columns = int(m_dataSet->fieldNames().size());
+        const QScopedValueRollback announcing(m_announcing, true);
         endResetModel();
     });
     connect(dataSet, &DataSet::rowChanged, this, [this](int row) {
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (m_resetDepth == 0 && row >= 0 && row < m_rows && m_columns > 0)
+            emit dataChanged(index(row, 0), index(row, m_columns - 1));
     });
-    connect(dataSet, &DataSet::rowInserted, this, [this](int row) {
-        beginInsertRows(QModelIndex(), row, row);
-        endInsertRows();
-    });
-    connect(dataSet, &DataSet::rowsFetched, this, [this](int first, int last) {
-        beginInsertRows(QModelIndex(), first, last);
-        endInsertRows();
+    connect(dataSet, &DataSet::rowInserted, this, [this](int row) { countIn(row, row); });
+    connect(dataSet, &DataSet::rowsFetched, this, [this](int first, int last) { countIn(first, last); });
+    connect(dataSet, &DataSet::rowAboutToBeRemoved, this, [this](int row) {
+        if (m_resetDepth == 0 && row < m_rows)
+            beginRemoveRows(QModelIndex(), row, row);
     });
     connect(dataSet, &DataSet::rowRemoved, this, [this](int row) {
-        beginRemoveRows(QModelIndex(), row, row);
-        endRemoveRows();
+        if (m_resetDepth == 0 && row < m_rows) {
+            --m_rows;
+            endRemoveRows();
+        }
     });
     // The row indicator follows the dataset's current row.
     connect(dataSet, &DataSet::currentRowChanged, this, [this] {
-        if (rowCount() > 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        if (m_resetDepth == 0 && m_rows > 0)
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
     });
+}
+
+void DataSetModel::countIn(int first, int last)
+{
+    // Inside a reset the rows are counted when it ends.
+    if (m_resetDepth > 0 || last < first)
+        return;
+    const QScopedValueRollback announcing(m_announcing, true);
+    beginInsertRows(QModelIndex(), m_rows, m_rows + (last - first));
+    m_rows += last - first + 1;
+    endInsertRows();
 }
 
 void DataSetModel::setAlignment(int column, Qt::Alignment alignment)
 {
     m_alignment[column] = alignment;
-    emit dataChanged(index(0, column), index(rowCount() - 1, column));
+    if (m_rows > 0 && column < m_columns)
+        emit dataChanged(index(0, column), index(m_rows - 1, column));
 }
 
 void DataSetModel::setAllAlignment(Qt::Alignment alignment)
 {
     m_alignment.clear();
     m_defaultAlignment = alignment;
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (m_rows > 0 && m_columns > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_columns - 1));
 }
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_dataSet->fetchedCount();
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_dataSet->fieldNames().size());
+    return parent.isValid() ? 0 : m_columns;
 }
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_dataSet->textAt(index.row(), index.column());
@@ -105,7 +135,10 @@ bool DataSetModel::canFetchMore(const QModelIndex &parent) const
 
 void DataSetModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid())
+    // Rows fetched while the views are still being told of a change would be
+    // announced inside that change; the next ask (a view asks as it lays
+    // out and scrolls) fetches.
+    if (parent.isValid() || m_announcing)
         return;
     try {
         m_dataSet->fetchMore();
