@@ -406,7 +406,8 @@ private slots:
             voucher.charge("现金", "1620", "收费员", QDateTime(QDate(2025, 9, 12), QTime(9, 0)));
             QFAIL("charged through a network that answers nothing");
         } catch (const DbError &e) {
-            QVERIFY2(tells(e, errortext::Cause::ConnectionLost) || tells(e, errortext::Cause::TooSlow), e.what());
+            // The cancel request never arrived either: the socket was shut.
+            QVERIFY2(tells(e, errortext::Cause::ConnectionLost), e.what());
         }
         QVERIFY(proxy.stopped()); // the owner's update had been sent
         // Limit 2 s, grace 3 s, then two reconnects that wait their 2 s each.
