@@ -6,6 +6,7 @@
 #include "ui/pictures.h"
 #include "ui/prompt.h"
 #include "ui/termination.h"
+#include "ui/waitnotice.h"
 #include "charge/drafts.h"
 #include "data/data.h"
 
@@ -67,6 +68,8 @@ bool Program::begin()
     // The program ends by the main window's close or by a termination request,
     // never because the login dialog was the last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
+    // A statement that waits for the server more than a second says so.
+    waitnotice::install();
 
     m_dataModule = std::make_unique<Tkvddm>();
     m_mainWindow = std::make_unique<TForm1>();

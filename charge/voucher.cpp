@@ -103,6 +103,12 @@ void Voucher::reloadOwner() noexcept
 void Voucher::charge(const QString &methodText, const QString &amountText, const QString &operatorName,
                      const QDateTime &when)
 {
+    // An earlier charge failed and could not read the voucher or the owner
+    // back (a table locked, the connection lost): they are read now.
+    if (!m_id.isEmpty() && !m_charged && !m_voucher.hasCurrentRow())
+        m_voucher.open(QStringLiteral("select * from dlyndx where id=") + textutil::quote(m_id));
+    if (!m_id.isEmpty() && !m_charged && !m_owner.hasCurrentRow() && !m_ownerId.isEmpty())
+        loadOwner(m_ownerId);
     if (m_id.isEmpty() || !m_voucher.hasCurrentRow())
         throw DbError(QStringLiteral("单据没有建立,不能收费"));
     if (m_charged)

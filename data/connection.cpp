@@ -4,6 +4,7 @@
 
 #include "data/dberror.h"
 #include "data/errortext.h"
+#include "data/serverwait.h"
 #include "data/textutil.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,9 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <limits>
+#include <thread>
 
 namespace {
 
@@ -81,6 +85,19 @@ QString libpqQuoted(const QString &value)
     quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     quoted.replace(QLatin1String("'"), QLatin1String("\\'"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The value as given, from libpqQuoted's form.
+QString libpqUnquoted(const QString &quoted)
+{
+    QString value;
+    const QString inner = quoted.mid(1, quoted.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner.at(i) == QLatin1Char('\\') && i + 1 < inner.size())
+            ++i;
+        value += inner.at(i);
+    }
+    return value;
 }
 
 void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value)
@@ -186,6 +203,33 @@ bool ConnectionSpec::hasOption(const QString &key) const
     return false;
 }
 
+QString ConnectionSpec::optionValue(const QString &key) const
+{
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString &option : options)
+        if (option.startsWith(prefix, Qt::CaseInsensitive))
+            return libpqUnquoted(option.mid(prefix.size()));
+    return QString();
+}
+
+int ConnectionSpec::statementLimitMs() const
+{
+    // "-c statement_timeout=300s" or "--statement_timeout=5min"; a number
+    // alone is milliseconds, as for the server.
+    static const QRegularExpression named(QStringLiteral("statement_timeout\\s*=\\s*(\\d+)\\s*(ms|s|min|h|d)?\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = named.match(optionValue(QStringLiteral("options")));
+    if (!match.hasMatch())
+        return DefaultStatementLimitMs;
+    const QString unit = match.captured(2).toLower();
+    const qint64 factor = unit == QLatin1String("s")     ? 1000
+                          : unit == QLatin1String("min") ? 60000
+                          : unit == QLatin1String("h")   ? 3600000
+                          : unit == QLatin1String("d")   ? 86400000
+                                                         : 1;
+    return int(std::min<qint64>(match.captured(1).toLongLong() * factor, std::numeric_limits<int>::max()));
+}
+
 QStringList ConnectionSpec::driverOptions() const
 {
     QStringList all = options;
@@ -199,6 +243,20 @@ QStringList ConnectionSpec::driverOptions() const
             all << QStringLiteral("keepalives_interval=%1").arg(DefaultKeepalivesInterval);
         if (!hasOption(QStringLiteral("keepalives_count")))
             all << QStringLiteral("keepalives_count=%1").arg(DefaultKeepalivesCount);
+    }
+    if (!hasOption(QStringLiteral("tcp_user_timeout")))
+        all << QStringLiteral("tcp_user_timeout=%1").arg(DefaultTcpUserTimeoutMs);
+    // Server settings travel in libpq's "options" ("-c name=value ..."); a
+    // lock_timeout named there stays, other settings there are kept.
+    const QString lockTimeout = QStringLiteral("-c lock_timeout=%1s").arg(DefaultLockTimeout);
+    if (!hasOption(QStringLiteral("options"))) {
+        all << QStringLiteral("options=") + libpqQuoted(lockTimeout);
+    } else {
+        const QString given = optionValue(QStringLiteral("options"));
+        if (!given.contains(QLatin1String("lock_timeout"), Qt::CaseInsensitive))
+            for (QString &option : all)
+                if (option.startsWith(QLatin1String("options="), Qt::CaseInsensitive))
+                    option = QStringLiteral("options=") + libpqQuoted(given + QLatin1Char(' ') + lockTimeout);
     }
     return all;
 }
@@ -253,6 +311,8 @@ void Connection::close()
     }
     m_spareSide.reset();
     dropCaches();
+    m_pg = nullptr;
+    m_cancel.reset();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = database();
         db.close();
@@ -276,6 +336,7 @@ void Connection::openLike(const Connection &other)
 {
     close();
     openSpec(other.m_spec, MissingFile::Refuse);
+    m_statementLimitMs = other.m_statementLimitMs;
 }
 
 SideSession::SideSession(Connection &shared) : m_shared(shared)
@@ -330,11 +391,14 @@ void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
         db.setUserName(spec.user);
         db.setPassword(spec.password);
         db.setConnectOptions(spec.driverOptions().join(QLatin1Char(';')));
-        if (!db.open()) {
+        m_statementLimitMs = spec.statementLimitMs();
+        m_engine = Engine::Postgres;
+        openDriver(db);
+        if (!db.isOpen()) {
+            m_engine = Engine::None;
             const QString message = maskPassword(db.lastError().text(), spec.password);
             throw DbError(QStringLiteral("无法打开%1。\n\n%2").arg(spec.describe(), errortext::explain(message)));
         }
-        m_engine = Engine::Postgres;
         setUpSession();
     } else {
         throw DbError(QString::fromUtf8(unknownEngine));
@@ -389,8 +453,11 @@ void Connection::reconnect()
     // the old session.
     dropCaches();
     QSqlDatabase db = database();
+    m_pg = nullptr;
+    m_cancel.reset();
     db.close();
-    if (!db.open()) {
+    openDriver(db);
+    if (!db.isOpen()) {
         const QString message = maskPassword(db.lastError().text(), m_spec.password);
         throw DbError(errortext::sentence(errortext::Cause::Unreachable) + QStringLiteral("\n\n") +
                       errortext::detailMarker() + m_description + QStringLiteral(":") + message.trimmed());
@@ -424,12 +491,15 @@ void Connection::exec(const QString &sql)
     beforeStatement();
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.exec(sql))
-        throw DbError(query.lastError().text());
-    // A statement is done only when it has run to its end.
-    while (query.next()) {
-    }
-    if (query.lastError().isValid())
+    bool ran = false;
+    wait([&] {
+        ran = query.exec(sql);
+        // A statement is done only when it has run to its end.
+        if (ran)
+            while (query.next()) {
+            }
+    });
+    if (!ran || query.lastError().isValid())
         throw DbError(query.lastError().text());
 }
 
@@ -447,7 +517,9 @@ int Connection::execCount(const QString &sql)
 {
     beforeStatement();
     QSqlQuery query(database());
-    if (!query.exec(sql))
+    bool ran = false;
+    wait([&] { ran = query.exec(sql); });
+    if (!ran)
         throw DbError(query.lastError().text());
     return query.numRowsAffected();
 }
@@ -455,8 +527,11 @@ int Connection::execCount(const QString &sql)
 void Connection::begin()
 {
     beforeStatement();
-    if (!database().transaction())
-        throw DbError(database().lastError().text());
+    QSqlDatabase db = database();
+    bool begun = false;
+    wait([&] { begun = db.transaction(); });
+    if (!begun)
+        throw DbError(db.lastError().text());
     ++m_transactionDepth;
 }
 
@@ -464,8 +539,11 @@ void Connection::commit()
 {
     beforeStatement();
     m_transactionDepth = 0;
-    if (!database().commit())
-        throw DbError(database().lastError().text());
+    QSqlDatabase db = database();
+    bool committed = false;
+    wait([&] { committed = db.commit(); });
+    if (!committed)
+        throw DbError(db.lastError().text());
     m_transactionDepth = 0;
 }
 
@@ -476,8 +554,75 @@ void Connection::rollback()
     } catch (const DbError &) {
         // The rollback goes ahead; the reader has already reported nothing.
     }
-    database().rollback();
+    QSqlDatabase db = database();
+    try {
+        wait([&] { db.rollback(); });
+    } catch (const DbError &) {
+        // Only when a hook's repaint started a statement: the server rolls
+        // back what the session leaves unfinished.
+    }
     m_transactionDepth = 0;
+}
+
+void Connection::openDriver(QSqlDatabase &db)
+{
+    wait([&db] { db.open(); });
+    if (db.isOpen())
+        takeHandle();
+}
+
+void Connection::takeHandle()
+{
+    m_pg = nullptr;
+    m_cancel.reset();
+    const QVariant handle = database().driver()->handle();
+    // The driver's handle is a PGconn* (named after the typedef or its struct).
+    const char *type = handle.typeName();
+    if (!handle.isValid() || !type || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0))
+        return;
+    m_pg = *static_cast<PGconn *const *>(handle.constData());
+    if (m_pg)
+        m_cancel = std::shared_ptr<PGcancel>(PQgetCancel(m_pg), [](PGcancel *c) {
+            if (c)
+                PQfreeCancel(c);
+        });
+}
+
+void Connection::wait(const std::function<void()> &call, Wait kind)
+{
+    if (m_engine != Engine::Postgres) {
+        call();
+        return;
+    }
+    // A row already received (or nothing in flight) needs no waiting.
+    if (kind == Wait::Fetch && m_pg && !PQisBusy(m_pg)) {
+        call();
+        return;
+    }
+    std::vector<serverwait::Stage> stages;
+    if (m_statementLimitMs > 0 && m_cancel) {
+        // Past the limit the server is asked to cancel the statement; the
+        // request opens a connection of its own, so it is sent from a thread
+        // of its own and never holds up the desk. The server then ends the
+        // statement with "canceling statement due to user request".
+        std::shared_ptr<PGcancel> cancel = m_cancel;
+        stages.push_back({m_statementLimitMs, [cancel] {
+                              std::thread([cancel] {
+                                  char error[256];
+                                  PQcancel(cancel.get(), error, sizeof error);
+                              }).detach();
+                          }});
+        // A server that does not answer even that is out of reach (a network
+        // that swallows everything, a peer that still acknowledges): the
+        // socket is shut, the call ends as a lost connection, and the next
+        // action opens a new session.
+        const int socket = PQsocket(m_pg);
+        stages.push_back({m_statementLimitMs + CancelGraceMs, [socket] {
+                              if (socket >= 0)
+                                  ::shutdown(socket, SHUT_RDWR);
+                          }});
+    }
+    serverwait::run(call, stages);
 }
 
 void Connection::addPendingReader(const void *reader, std::function<void()> readRest)
@@ -520,7 +665,9 @@ QSqlQuery &Connection::prepared(const QString &sql)
     if (!query) {
         auto fresh = std::make_shared<QSqlQuery>(database());
         fresh->setForwardOnly(true);
-        if (!fresh->prepare(sql)) {
+        bool ready = false;
+        wait([&] { ready = fresh->prepare(sql); });
+        if (!ready) {
             const QString message = fresh->lastError().text();
             m_prepared.remove(sql);
             throw DbError(message);
@@ -538,7 +685,9 @@ QStringList Connection::tableColumns(const QString &table)
         return *known;
     beforeStatement();
     QSqlQuery query(database());
-    if (!query.exec(QStringLiteral("select * from %1 where 1=0").arg(table)))
+    bool ran = false;
+    wait([&] { ran = query.exec(QStringLiteral("select * from %1 where 1=0").arg(table)); });
+    if (!ran)
         throw DbError(query.lastError().text());
     QStringList columns;
     const QSqlRecord record = query.record();

@@ -7,6 +7,8 @@
 #include <memory>
 
 class QSqlQuery;
+struct pg_conn;
+struct pg_cancel;
 
 enum class Engine { None, Sqlite, Postgres };
 
@@ -31,18 +33,39 @@ struct ConnectionSpec
     // A description for messages and logs, without the password.
     QString describe() const;
     // The libpq options handed to the driver: the given ones, plus a
-    // connect_timeout and TCP keepalives when the string gives none.
+    // connect_timeout, TCP keepalives, a tcp_user_timeout and a lock_timeout
+    // (in libpq's "options") when the string gives none.
     QStringList driverOptions() const;
     bool hasOption(const QString &key) const;
+    // The value of a libpq key as given (unquoted), empty when not given.
+    QString optionValue(const QString &key) const;
+    // The client's limit of one wait in ms (0: none): DefaultStatementLimitMs
+    // unless "options" names a statement_timeout.
+    int statementLimitMs() const;
 };
 
 // Defaults for a PostgreSQL connection string that names none: a server
 // that does not answer is given up after DefaultConnectTimeout seconds; a
-// connection whose peer vanished is found by TCP keepalives.
+// connection whose peer vanished is found by TCP keepalives while idle and
+// by DefaultTcpUserTimeoutMs while a statement is in flight (keepalives do
+// not cover unacknowledged data); a row or table lock held by another desk
+// is waited for DefaultLockTimeout seconds, as SQLite's busy timeout does.
 inline constexpr int DefaultConnectTimeout = 10;
 inline constexpr int DefaultKeepalivesIdle = 60;
 inline constexpr int DefaultKeepalivesInterval = 10;
 inline constexpr int DefaultKeepalivesCount = 3;
+inline constexpr int DefaultTcpUserTimeoutMs = 15000;
+inline constexpr int DefaultLockTimeout = 10;
+// How long the desk waits for one statement (or one fetch) before it asks
+// the server to cancel it; CancelGraceMs later, a server that has not
+// answered even that is taken as lost (the socket is shut). Counted by the
+// client while it waits, not by the server (no statement_timeout is sent by
+// default): a grid's result read page by page stays open however long the
+// grid is shown, and a server whose answers no longer arrive is noticed
+// too. A statement_timeout named in the string's "options" goes to the server
+// as given and is the client's limit as well (0: no limit).
+inline constexpr int DefaultStatementLimitMs = 300000;
+inline constexpr int CancelGraceMs = 3000;
 
 // A message with the password's value masked where it stands as a value
 // ("password=VALUE", "password='VALUE'", "user:VALUE@", or as a word of its
@@ -72,6 +95,17 @@ public:
     Engine engine() const { return m_engine; }
     QString name() const { return m_name; }
     QSqlDatabase database() const;
+
+    // Runs a driver call that may wait for the server (a statement, a
+    // commit, a fetch). On PostgreSQL it runs through serverwait (the window
+    // learns that the desk waits; past the statement limit the server is
+    // asked to cancel it); a Fetch whose row is already at hand runs at once.
+    // On SQLite it runs here and now.
+    enum class Wait { Statement, Fetch };
+    void wait(const std::function<void()> &call, Wait kind = Wait::Statement);
+    // The limit of one wait in ms (0: none); see DefaultStatementLimitMs.
+    int statementLimit() const { return m_statementLimitMs; }
+    void setStatementLimit(int ms) { m_statementLimitMs = ms; }
 
     // Runs a statement that returns no rows. Throws DbError.
     void exec(const QString &sql);
@@ -119,6 +153,8 @@ private:
     bool sessionLost();
     void reviveIfLost();
     void reconnect();
+    void openDriver(QSqlDatabase &db);
+    void takeHandle();
 
     QString m_name;
     Engine m_engine = Engine::None;
@@ -127,6 +163,9 @@ private:
     int m_transactionDepth = 0;
     int m_reconnects = 0;
     bool m_reconnecting = false;
+    int m_statementLimitMs = DefaultStatementLimitMs;
+    pg_conn *m_pg = nullptr;            // the driver's libpq handle while open
+    std::shared_ptr<pg_cancel> m_cancel; // the cancel request of that session
     QHash<const void *, std::function<void()>> m_pendingReaders;
     QHash<const void *, std::function<void()>> m_openStatements;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;

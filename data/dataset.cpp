@@ -215,7 +215,9 @@ void DataSet::open()
     // Forward only: the driver keeps no rows of its own (on PostgreSQL it
     // reads the result row by row).
     query->setForwardOnly(true);
-    if (!query->exec(m_sql))
+    bool ran = false;
+    m_connection.wait([&] { ran = query->exec(m_sql); });
+    if (!ran)
         throw DbError(query->lastError().text());
     m_table = singleTable(m_sql);
     const QSqlRecord record = query->record();
@@ -324,7 +326,9 @@ int DataSet::readRows(int limit) const
     const int columns = int(m_columns.size());
     QVector<QVariant> row(columns);
     while (count < limit) {
-        if (!m_query->next()) {
+        bool fetched = false;
+        m_connection.wait([&] { fetched = m_query->next(); }, Connection::Wait::Fetch);
+        if (!fetched) {
             const QSqlError error = m_query->lastError();
             finishQuery();
             if (error.isValid())
@@ -926,20 +930,27 @@ QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query, const QString *sql)
         QSqlQuery &query;
         ~Reset() { query.finish(); }
     } reset{query};
-    if (!(sql ? query.exec(*sql) : query.exec()))
+    bool ran = false;
+    QVector<QSqlRecord> rows; // a write returns one row; the rest are read to the end
+    m_connection.wait([&] {
+        ran = sql ? query.exec(*sql) : query.exec();
+        if (!ran)
+            return;
+        while (query.next())
+            if (rows.isEmpty())
+                rows << query.record();
+    });
+    if (!ran || query.lastError().isValid())
         throw DbError(query.lastError().text());
     QVector<QVariant> row;
-    while (query.next()) {
-        if (!row.isEmpty())
-            continue;
+    if (!rows.isEmpty()) {
         // The row's columns, then any extra value asked for (see setPostExtra).
-        const int count = std::max(int(m_columns.size()), query.record().count());
+        const QSqlRecord &record = rows.first();
+        const int count = std::max(int(m_columns.size()), record.count());
         row.resize(count);
         for (int i = 0; i < count; ++i)
-            row[i] = i < m_columns.size() ? cellvalue::normalise(query.value(i), m_kinds[i]) : query.value(i);
+            row[i] = i < m_columns.size() ? cellvalue::normalise(record.value(i), m_kinds[i]) : record.value(i);
     }
-    if (query.lastError().isValid())
-        throw DbError(query.lastError().text());
     return row;
 }
 

@@ -20,22 +20,30 @@ void run(Connection &connection, const QString &sql, const QVariantList &values 
         return;
     }
     QSqlQuery query(connection.database());
-    if (!query.prepare(sql))
-        throw DbError(query.lastError().text());
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec())
+    bool ran = false;
+    connection.wait([&] {
+        if (!query.prepare(sql))
+            return;
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        ran = query.exec();
+    });
+    if (!ran)
         throw DbError(query.lastError().text());
 }
 
 qint64 insertReturningId(Connection &connection, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(connection.database());
-    if (!query.prepare(sql + QStringLiteral(" returning id")))
-        throw DbError(query.lastError().text());
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec() || !query.next())
+    bool ran = false;
+    connection.wait([&] {
+        if (!query.prepare(sql + QStringLiteral(" returning id")))
+            return;
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        ran = query.exec() && query.next();
+    });
+    if (!ran)
         throw DbError(query.lastError().text());
     return query.value(0).toLongLong();
 }
@@ -158,12 +166,16 @@ void loadDemo(Connection &connection)
     }
     // Two refunded deposits.
     QSqlQuery deposits(connection.database());
-    if (!deposits.exec(QStringLiteral("select bill.id, bill.金额, dlyndx.用户id from bill join dlyndx on dlyndx.id = bill.单号 "
-                                      "where bill.费用 like '押金%' order by bill.id")))
-        throw DbError(deposits.lastError().text());
+    bool ran = false;
     QList<QVariantList> refunds;
-    while (deposits.next() && refunds.size() < 2)
-        refunds << QVariantList{deposits.value(0), deposits.value(1), deposits.value(2)};
+    connection.wait([&] {
+        ran = deposits.exec(QStringLiteral("select bill.id, bill.金额, dlyndx.用户id from bill join dlyndx on dlyndx.id = "
+                                           "bill.单号 where bill.费用 like '押金%' order by bill.id"));
+        while (ran && deposits.next() && refunds.size() < 2)
+            refunds << QVariantList{deposits.value(0), deposits.value(1), deposits.value(2)};
+    });
+    if (!ran)
+        throw DbError(deposits.lastError().text());
     for (const QVariantList &r : refunds) {
         run(connection, QStringLiteral("update bill set 是否退费=? where id=?"), {QStringLiteral("是"), r[0]});
         run(connection, QStringLiteral("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values (?, ?, ?, ?, ?)"),

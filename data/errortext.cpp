@@ -25,6 +25,8 @@ Cause causeOf(const QString &t)
     if (mentions(t, {"database is locked", "database table is locked", "lock timeout", "could not obtain lock",
                      "deadlock detected"}))
         return Cause::Locked;
+    if (mentions(t, {"canceling statement due to statement timeout", "canceling statement due to user request"}))
+        return Cause::TooSlow;
     if (mentions(t, {"server closed the connection", "terminating connection", "connection to server was lost",
                      "no connection to the server", "could not receive data from server",
                      "could not send data to server", "ssl connection has been closed", "connection not open"}))
@@ -49,6 +51,8 @@ QString sentence(Cause cause)
         return QStringLiteral("无法连接数据库服务器,这次操作没有完成。请检查服务器是否开启、网络是否连通。");
     case Cause::ConnectionLost:
         return QStringLiteral("与数据库服务器的连接已断开,这次操作没有完成。请检查网络后再试。");
+    case Cause::TooSlow:
+        return QStringLiteral("数据库服务器处理时间过长,这条语句已被取消,这次操作没有完成。请稍后再试,或缩小查询范围。");
     case Cause::None:
         break;
     }

@@ -39,7 +39,9 @@ qint64 ResultStream::count()
     connection.beforeStatement();
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("select count(*) from (%1) as counted").arg(m_sql)) || !query.next())
+    bool counted = false;
+    connection.wait([&] { counted = query.exec(QStringLiteral("select count(*) from (%1) as counted").arg(m_sql)) && query.next(); });
+    if (!counted)
         throw DbError(query.lastError().text());
     return query.value(0).toLongLong();
 }
@@ -51,7 +53,9 @@ void ResultStream::start()
     m_query = std::make_unique<QSqlQuery>(connection.database());
     // Forward only: the driver keeps one row (PostgreSQL: single-row mode).
     m_query->setForwardOnly(true);
-    if (!m_query->exec(m_sql))
+    bool ran = false;
+    connection.wait([&] { ran = m_query->exec(m_sql); });
+    if (!ran)
         throw DbError(m_query->lastError().text());
 }
 
@@ -61,7 +65,9 @@ bool ResultStream::next()
         return false;
     if (!m_query)
         start();
-    if (!m_query->next()) {
+    bool fetched = false;
+    session().wait([&] { fetched = m_query->next(); }, Connection::Wait::Fetch);
+    if (!fetched) {
         const QSqlError error = m_query->lastError();
         m_query->finish();
         m_done = true;

@@ -154,7 +154,9 @@ QStringList createStatements(Engine engine)
 
 bool hasTables(Connection &connection)
 {
-    const QStringList existing = connection.database().tables();
+    const QSqlDatabase db = connection.database();
+    QStringList existing;
+    connection.wait([&] { existing = db.tables(); });
     for (const QString &name : existing)
         if (sameName(name, QStringLiteral("yonghu")))
             return true;

@@ -5,6 +5,7 @@
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/dataset.h"
+#include "data/serverwait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,7 @@ void resetProcess()
 {
     appclock::pin(QDateTime());
     shared = SharedState();
+    serverwait::setHook({}); // the program installs the window's; tests their own
     for (const auto &step : resetSteps())
         step();
 }

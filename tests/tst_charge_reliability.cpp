@@ -461,6 +461,9 @@ private slots:
         QTest::newRow("unreachable") << "connection to server at \"10.0.0.2\", port 5432 failed: Connection refused" << int(errortext::Cause::Unreachable);
         QTest::newRow("timeout") << "timeout expired" << int(errortext::Cause::Unreachable);
         QTest::newRow("lost") << "FATAL:  terminating connection due to administrator command\nserver closed the connection unexpectedly" << int(errortext::Cause::ConnectionLost);
+        QTest::newRow("pg statement timeout") << "ERROR:  canceling statement due to statement timeout\n(57014) QPSQL: Unable to create query" << int(errortext::Cause::TooSlow);
+        QTest::newRow("cancelled at the desk's limit") << "ERROR:  canceling statement due to user request" << int(errortext::Cause::TooSlow);
+        QTest::newRow("tcp_user_timeout") << "could not receive data from server: Connection timed out" << int(errortext::Cause::ConnectionLost);
         QTest::newRow("other") << "ERROR:  relation \"x\" does not exist" << int(errortext::Cause::None);
     }
     void operatorSentences()
@@ -502,18 +505,21 @@ private slots:
         QCOMPARE(maskPassword(message, password), masked);
     }
 
-    // Quoted values for every key, and the defaults for a slow server.
+    // Quoted values for every key, and the defaults for a slow server (the
+    // timeouts' own cases are in tst_data_timeouts).
     void connectionStringOptions_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("options");
-        const QStringList defaults = {"keepalives=1", "keepalives_idle=60", "keepalives_interval=10", "keepalives_count=3"};
+        const QStringList timeouts = {"tcp_user_timeout=15000", "options='-c lock_timeout=10s'"};
+        const QStringList defaults = QStringList({"keepalives=1", "keepalives_idle=60", "keepalives_interval=10",
+                                                  "keepalives_count=3"}) + timeouts;
         QTest::newRow("quoted with blanks") << "postgresql:dbname=v application_name='front desk'"
                                             << (QStringList({"application_name='front desk'", "connect_timeout=10"}) + defaults);
         QTest::newRow("escaped quote and backslash") << "postgresql:dbname=v application_name='it\\'s a \\\\ desk'"
                                                      << (QStringList({"application_name='it\\'s a \\\\ desk'", "connect_timeout=10"}) + defaults);
         QTest::newRow("given timeout and keepalives stay") << "postgresql:dbname=v connect_timeout=3 keepalives=0"
-                                                           << QStringList({"connect_timeout='3'", "keepalives='0'"});
+                                                           << (QStringList({"connect_timeout='3'", "keepalives='0'"}) + timeouts);
         QTest::newRow("uri") << "postgresql://u@h/v?application_name=front%20desk&connect_timeout=5"
                              << (QStringList({"application_name='front desk'", "connect_timeout='5'"}) + defaults);
     }

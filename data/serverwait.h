@@ -1,0 +1,46 @@
+#pragma once
+#include <functional>
+#include <vector>
+
+// Waiting for the PostgreSQL server without freezing the window silently.
+//
+// Qt's PostgreSQL driver blocks the calling thread until the server answers.
+// A call that may wait (a statement, a fetch that has no row at hand, a
+// commit, a connect) is therefore run on one reusable worker thread while the
+// calling thread waits for it. Below NoticeAfterMs nothing else happens (no
+// events are processed, so nothing can start a second statement). Past it the
+// hook is told Begin once, then Tick every TickMs until the call ends, then
+// End. The window layer registers a hook that sets the wait cursor and a note
+// in the status bar and repaints the windows; the core knows no widgets.
+//
+// Only one call is in flight at a time: the calling thread waits for it, and
+// the connection is touched by one thread at a time.
+namespace serverwait {
+
+inline constexpr int NoticeAfterMs = 1000;
+inline constexpr int TickMs = 50;
+
+enum class Phase { Begin, Tick, End };
+using Hook = std::function<void(Phase)>;
+
+// Installs the hook (an empty one removes it); returns the previous one.
+Hook setHook(Hook hook);
+
+// Something to do once a call has run afterMs (on the waiting thread, once;
+// the wait goes on until the call ends).
+struct Stage
+{
+    int afterMs;
+    std::function<void()> action;
+};
+
+// Runs `call` on the worker thread and waits for it, doing each stage when
+// its time comes. An exception thrown by the call is thrown here. A call
+// made while another one is waiting (from a hook) throws DbError: the
+// connection is busy.
+void run(const std::function<void()> &call, const std::vector<Stage> &stages = {});
+
+// True while a call is in flight.
+bool busy();
+
+} // namespace serverwait
