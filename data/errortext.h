@@ -3,11 +3,29 @@
 
 // What an operator reads when the database refuses: a Chinese sentence for
 // the causes a front desk can act on (disk full, database held by another
-// desk, read-only database, server unreachable, connection lost), followed
+// desk, read-only database, a database file or folder that cannot be opened,
+// a disk error, a database without its tables, a wrong user name or password,
+// server unreachable, connection lost, an amount that is no number), followed
 // by the database's own text as detail. Never an empty text.
+//
+// A file the client writes itself (an export) is not the database: its
+// failure names the file and the system's reason (fileFailure), and explain()
+// is never applied to it (FileError).
 namespace errortext {
 
-enum class Cause { None, DiskFull, Locked, ReadOnly, Unreachable, ConnectionLost };
+enum class Cause {
+    None,
+    DiskFull,
+    Locked,
+    ReadOnly,
+    CannotOpen,
+    IoError,
+    NotSetUp,
+    Login,
+    Unreachable,
+    ConnectionLost,
+    NotANumber,
+};
 
 // The cause a driver's text names, None when it names none of them.
 Cause causeOf(const QString &driverText);
@@ -19,5 +37,12 @@ QString explain(const QString &driverText);
 
 // The marker before the driver's own text.
 QString detailMarker();
+
+// The system's reason for a failed file operation (an errno value), in
+// Chinese; `systemText` (the system's own words) when the number is none the
+// operator can act on, or 0.
+QString fileReason(int errnum, const QString &systemText = QString());
+// "无法写入文件 PATH:REASON".
+QString fileFailure(const QString &path, int errnum, const QString &systemText = QString());
 
 } // namespace errortext

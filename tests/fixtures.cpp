@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include <sys/fsuid.h>
+
 
 namespace fixture {
 
@@ -35,6 +37,19 @@ void resetProcess()
     shared = SharedState();
     for (const auto &step : resetSteps())
         step();
+}
+
+AsUnprivileged::AsUnprivileged()
+{
+    constexpr int Nobody = 65534;
+    m_gid = setfsgid(Nobody);
+    m_uid = setfsuid(Nobody);
+}
+
+AsUnprivileged::~AsUnprivileged()
+{
+    setfsuid(m_uid);
+    setfsgid(m_gid);
 }
 
 RowId addOwner(const QString &name, const QString &room, const QString &area, const QString &paidUntil)
