@@ -31,7 +31,8 @@ done
 grep -q 'usr/bin/velmora -> /opt/velmora/velmora' <<<"$contents"
 postinst=$(dpkg-deb -I "$deb" postinst)
 grep -q 'groupadd --system velmora' <<<"$postinst" || { echo "postinst makes no group velmora"; exit 1; }
-dpkg-deb -I "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst +#!/bin/sh' ||
+info=$(dpkg-deb -I "$deb")
+grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst +#!/bin/sh' <<<"$info" ||
   { echo "postinst is not an executable shell script"; exit 1; }
 
 root="$work/root"
