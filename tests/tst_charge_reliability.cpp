@@ -461,7 +461,8 @@ private slots:
         QTest::newRow("unreachable") << "connection to server at \"10.0.0.2\", port 5432 failed: Connection refused" << int(errortext::Cause::Unreachable);
         QTest::newRow("timeout") << "timeout expired" << int(errortext::Cause::Unreachable);
         QTest::newRow("lost") << "FATAL:  terminating connection due to administrator command\nserver closed the connection unexpectedly" << int(errortext::Cause::ConnectionLost);
-        QTest::newRow("other") << "ERROR:  relation \"x\" does not exist" << int(errortext::Cause::None);
+        QTest::newRow("missing table") << "ERROR:  relation \"x\" does not exist" << int(errortext::Cause::NotSetUp);
+        QTest::newRow("other") << "ERROR:  syntax error at or near \"selec\"" << int(errortext::Cause::None);
     }
     void operatorSentences()
     {
