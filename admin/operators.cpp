@@ -18,28 +18,35 @@ bool isAdministrator(const QString &operatorName)
 
 QString listStatement(bool forAdministrator)
 {
-    return forAdministrator ? QStringLiteral("select 编号,用户名,密码,开票 from users")
-                            : QStringLiteral("select 编号,用户名,密码 from users");
+    // Never 密码: a grid's cells are readable by every operator (through the
+    // accessibility interface too), and the reset writes it without reading it.
+    // In the order the accounts were made (without all columns SQLite would
+    // read the name index, in name order).
+    return forAdministrator ? QStringLiteral("select 编号,用户名,开票 from users order by 编号")
+                            : QStringLiteral("select 编号,用户名 from users order by 编号");
 }
 
 QString addRefusal(Connection &connection, const QString &name)
 {
     DataSet same(connection);
-    same.open(QStringLiteral("select * from users where 用户名=") + textutil::quote(textutil::trim(name)));
+    same.open(QStringLiteral("select 编号 from users where 用户名=") + textutil::quote(textutil::trim(name)));
     return same.isEmpty() ? QString() : QStringLiteral("用户名不能重复,请注意!");
 }
 
 void add(DataSet &list, const QString &name)
 {
-    list.append();
-    try {
-        list.setText(QStringLiteral("用户名"), textutil::trim(name));
-        list.setText(QStringLiteral("密码"), QStringLiteral("")); // the empty text, not NULL: no password yet
-        list.post();
-    } catch (...) {
-        list.cancel();
-        throw;
-    }
+    // One statement: the name and the empty text, not NULL, as the password
+    // (no password yet); the list holds no password column to write it into.
+    const QString account = textutil::trim(name);
+    list.connection().exec(QStringLiteral("insert into users (用户名,密码) values (") + textutil::quote(account) +
+                           QStringLiteral(",'')"));
+    list.open();
+    int added = -1;
+    for (list.first(); !list.eof(); list.next())
+        if (textutil::trim(list.asText(QStringLiteral("用户名"))) == account)
+            added = list.currentRow();
+    if (added >= 0)
+        list.setCurrentRow(added);
 }
 
 QString deleteRefusal(const QString &name, const QString &currentOperator)

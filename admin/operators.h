@@ -13,13 +13,15 @@ namespace operators {
 QString administrator();
 bool isAdministrator(const QString &operatorName);
 
-// The accounts list; the administrator also sees who may charge (开票).
+// The accounts list; the administrator also sees who may charge (开票). It
+// never holds the password hashes.
 QString listStatement(bool forAdministrator);
 
 // The warning before adding `name` (trimmed; must not be empty), or the empty
 // text: a name that an account already has. Throws DbError.
 QString addRefusal(Connection &connection, const QString &name);
-// Appends the account to the list: the name trimmed, the empty password.
+// Adds the account (the name trimmed, the empty password) and reads the list
+// again, the new account current.
 void add(DataSet &list, const QString &name);
 
 // The warning before deleting the account `name` as `currentOperator`, or the

@@ -66,7 +66,6 @@ void TForm20::chushi()
 void TForm20::kuandu()
 {
     grid::setColumnWidth(dbgrd1, 1, 250);
-    grid::setColumnWidth(dbgrd1, 2, 0); // passwords are never shown
 }
 
 void TForm20::btn1Click()
@@ -81,6 +80,7 @@ void TForm20::btn1Click()
             return;
         }
         operators::add(*qry1, name);
+        kuandu();
         edt1->clear();
     });
 }

@@ -108,7 +108,8 @@ void TForm3::FormCreate()
 void TForm3::FormShow()
 {
     prompt::guard(this, [&] {
-        cbb1->addItems(columnTexts(kvddm->con1, QStringLiteral("select * from users"), QStringLiteral("用户名")));
+        cbb1->addItems(columnTexts(kvddm->con1, QStringLiteral("select 用户名 from users order by 编号"),
+                                   QStringLiteral("用户名")));
         if (cbb1->count() > 0)
             cbb1->setCurrentIndex(0);
     });

@@ -34,6 +34,19 @@ QString DepositRefund::methodRefusal(const QString &methodText)
     return QString();
 }
 
+QString DepositRefund::outcomeText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::AlreadyRefunded:
+        return QStringLiteral("该押金已经退过了!");
+    case Outcome::VoucherGone:
+        return QStringLiteral("这张单据已经不存在了,不能退押金");
+    case Outcome::Refunded:
+        break;
+    }
+    return QString();
+}
+
 DepositRefund::Outcome DepositRefund::refundCurrent(const QString &methodText, const QString &operatorName,
                                                     const QDateTime &when)
 {
@@ -50,8 +63,14 @@ DepositRefund::Outcome DepositRefund::refundCurrent(const QString &methodText, c
         QStringLiteral(" where id = ") + line + QStringLiteral(" and 是否退费 is NULL and 单号 in (select id from dlyndx "
                                                          "where 状态=") +
         textutil::quote(QStringLiteral("1")) + QStringLiteral(")"));
-    if (marked == 0)
-        return Outcome::AlreadyRefunded; // the transaction rolls back: nothing was written
+    if (marked == 0) {
+        // Nothing written (the transaction rolls back); say why: the line
+        // was refunded, or its voucher (or the line itself) is gone.
+        DataSet refunded(m_connection);
+        refunded.open(QStringLiteral("select count(*) as n from bill where id = ") + line +
+                      QStringLiteral(" and 是否退费 is not NULL"));
+        return refunded.asText(QStringLiteral("n")).toInt() > 0 ? Outcome::AlreadyRefunded : Outcome::VoucherGone;
+    }
     // The amount is copied by the database, so the record holds the line's
     // decimal exactly.
     const int recorded = m_connection.execCount(

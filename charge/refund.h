@@ -26,14 +26,17 @@ public:
     // empty or at the box's prompt text (blanks around either ignored).
     static QString methodRefusal(const QString &methodText);
 
-    enum class Outcome { Refunded, AlreadyRefunded };
+    enum class Outcome { Refunded, AlreadyRefunded, VoucherGone };
     // Refunds the current line of lines(): the mark on the line and the refund
     // record (operator, moment, owner, the line's amount exactly as stored,
     // the method trimmed) are written together or not at all. A line that is
-    // no longer refundable when the mark is written (another desk refunded it,
-    // or its voucher went) gives AlreadyRefunded and writes nothing.
+    // no longer refundable when the mark is written writes nothing and gives
+    // AlreadyRefunded when another desk refunded it, VoucherGone when its
+    // voucher (or the line) was deleted meanwhile.
     // Throws DbError; nothing stays written then.
     Outcome refundCurrent(const QString &methodText, const QString &operatorName, const QDateTime &when);
+    // What the desk reads when the refund wrote nothing (not for Refunded).
+    static QString outcomeText(Outcome outcome);
 
 private:
     Connection &m_connection;

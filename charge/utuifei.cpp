@@ -68,9 +68,10 @@ void TForm18::btn1Click()
         return;
     prompt::guard(this, [&] {
         const auto outcome = m_refund.refundCurrent(cbb1->currentText(), shared.currentOperator, appclock::now());
-        if (outcome == DepositRefund::Outcome::AlreadyRefunded) {
-            // Another desk was first: the list shows what is left to refund.
-            prompt::warn(this, QStringLiteral("该押金已经退过了!"));
+        if (outcome != DepositRefund::Outcome::Refunded) {
+            // Another desk was first, or the voucher went: the list shows
+            // what is left to refund.
+            prompt::warn(this, DepositRefund::outcomeText(outcome));
             m_refund.reload();
             kuandu();
             return;

@@ -459,8 +459,11 @@ void Connection::reconnect()
     openDriver(db);
     if (!db.isOpen()) {
         const QString message = maskPassword(db.lastError().text(), m_spec.password);
-        throw DbError(errortext::sentence(errortext::Cause::Unreachable) + QStringLiteral("\n\n") +
-                      errortext::detailMarker() + m_description + QStringLiteral(":") + message.trimmed());
+        // A server that is back but refuses the login says so, not "unreachable".
+        const errortext::Cause cause = errortext::causeOf(message);
+        throw DbError(errortext::sentence(cause == errortext::Cause::None ? errortext::Cause::Unreachable : cause) +
+                      QStringLiteral("\n\n") + errortext::detailMarker() + m_description + QStringLiteral(":") +
+                      message.trimmed());
     }
     setUpSession();
     ++m_reconnects;

@@ -25,3 +25,13 @@ class DbError : public Failure
 public:
     using Failure::Failure;
 };
+
+// A file the client could not read or write itself (an export), not the
+// database: its message names the file and the system's reason
+// (errortext::fileFailure) and is shown as it is, never read as a database's
+// text.
+class FileError : public Failure
+{
+public:
+    using Failure::Failure;
+};

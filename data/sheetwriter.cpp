@@ -1,6 +1,7 @@
 #include "data/sheetwriter.h"
 
 #include "data/dberror.h"
+#include "data/errortext.h"
 #include "data/textutil.h"
 
 #include <QDateTime>
@@ -8,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <xlsxwriter.h>
@@ -80,19 +81,16 @@ bool numberOf(const QVariant &value, double *number)
 void check(lxw_error error, const char *what)
 {
     if (error != LXW_NO_ERROR)
-        throw Failure(QStringLiteral("无法写入表格文件 (%1: %2)")
-                          .arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(error))));
+        throw FileError(QStringLiteral("无法写入表格文件 (%1: %2)")
+                            .arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(error))));
 }
-// Why a file could not be written, in words the operator can act on: a full
-// disk says so (the file layer's own text is often just "Unknown error").
-Failure cannotWrite(const QString &path, const QString &detail = QString())
+
+// A file that could not be written: its name and the system's reason, taken
+// from errno right after the failing call (a full disk only when the system
+// said ENOSPC).
+FileError cannotWrite(const QString &path, int errnum, const QString &systemText = QString())
 {
-    const QStorageInfo disk(QFileInfo(path).absolutePath());
-    if (disk.isValid() && disk.bytesAvailable() < 1024 * 1024)
-        return Failure(QStringLiteral("磁盘空间已满,无法写入表格文件 %1").arg(path));
-    if (detail.isEmpty())
-        return Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
-    return Failure(QStringLiteral("无法写入表格文件 %1: %2").arg(path, detail));
+    return FileError(errortext::fileFailure(path, errnum, systemText));
 }
 } // namespace
 
@@ -119,8 +117,11 @@ struct SheetWriter::Impl
 
     void write(const QByteArray &bytes)
     {
-        if (file->write(bytes) != bytes.size())
-            throw cannotWrite(path, file->errorString());
+        errno = 0;
+        if (file->write(bytes) != bytes.size()) {
+            const int error = errno;
+            throw cannotWrite(path, error, file->errorString());
+        }
     }
 
     void startXlsxSheet(const QString &name)
@@ -130,7 +131,7 @@ struct SheetWriter::Impl
             title = QStringLiteral("%1 (%2)").arg(name.left(24)).arg(sheetNumber + 1);
         sheet = workbook_add_worksheet(workbook, title.toUtf8().constData());
         if (!sheet)
-            throw Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+            throw cannotWrite(path, 0, QStringLiteral("workbook_add_worksheet"));
         sheetsMade << sheet;
         ++sheetNumber;
         row = 0;
@@ -155,15 +156,21 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
     QFile::remove(d->partPath);
     if (d->csv) {
         d->file = std::make_unique<QFile>(d->partPath);
-        if (!d->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw cannotWrite(path, d->file->errorString());
+        errno = 0;
+        if (!d->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const int error = errno;
+            throw cannotWrite(path, error, d->file->errorString());
+        }
         d->write(QByteArray("\xEF\xBB\xBF"));
     } else {
         // The workbook is written out only when it closes: find out now,
         // not after a million rows, whether the folder takes the file.
         QFile probe(d->partPath);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw cannotWrite(path, probe.errorString());
+        errno = 0;
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const int error = errno;
+            throw cannotWrite(path, error, probe.errorString());
+        }
         probe.close();
         lxw_workbook_options options = {};
         options.constant_memory = LXW_TRUE;
@@ -171,7 +178,7 @@ SheetWriter::SheetWriter(const QString &path) : d(std::make_unique<Impl>())
         options.tmpdir = const_cast<char *>(tmp.constData());
         d->workbook = workbook_new_opt(d->partPath.toUtf8().constData(), &options);
         if (!d->workbook)
-            throw Failure(QStringLiteral("无法写入表格文件 %1").arg(path));
+            throw cannotWrite(path, 0, QStringLiteral("workbook_new_opt"));
         d->dateTimeFormat = workbook_add_format(d->workbook);
         format_set_num_format(d->dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
         d->dateFormat = workbook_add_format(d->workbook);
@@ -269,19 +276,28 @@ void SheetWriter::addRow(const QVector<QVariant> &values, const QVector<schema::
 void SheetWriter::finish()
 {
     if (d->csv) {
-        if (!d->file->flush())
-            throw cannotWrite(d->path, d->file->errorString());
+        errno = 0;
+        if (!d->file->flush()) {
+            const int error = errno;
+            throw cannotWrite(d->path, error, d->file->errorString());
+        }
         d->file->close();
     } else {
         lxw_workbook *workbook = d->workbook;
         d->workbook = nullptr;
+        errno = 0;
         const lxw_error error = workbook_close(workbook);
-        if (error != LXW_NO_ERROR)
-            throw cannotWrite(d->path, QString::fromUtf8(lxw_strerror(error)));
+        if (error != LXW_NO_ERROR) {
+            const int system = errno;
+            throw cannotWrite(d->path, system, QString::fromUtf8(lxw_strerror(error)));
+        }
     }
     QFile::remove(d->path);
-    if (!QFile::rename(d->partPath, d->path))
-        throw Failure(QStringLiteral("无法写入表格文件 %1").arg(d->path));
+    errno = 0;
+    if (!QFile::rename(d->partPath, d->path)) {
+        const int error = errno;
+        throw cannotWrite(d->path, error);
+    }
     d->done = true;
 }
 

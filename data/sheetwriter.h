@@ -13,7 +13,8 @@
 // any other name gets an .xlsx workbook, numbers as numbers and date-times as
 // date-times. The file appears under its name only when finish() succeeds:
 // until then it is written beside it under a temporary name, which abort()
-// (or destruction without finish()) removes. Failures throw Failure.
+// (or destruction without finish()) removes. Failures throw FileError, which
+// names the file and the system's reason.
 class SheetWriter
 {
 public:

@@ -276,10 +276,13 @@ QString listStatement(const Choice &choice)
 
 QString groupTotalsStatement(Connection &connection, const Choice &choice)
 {
-    QString sum = QStringLiteral("cast(sum(金额) as text)");
+    // A stored amount that is no number fails the totals, naming its
+    // voucher (exact_sum) or its text (PostgreSQL's cast), instead of
+    // counting as 0.
+    QString sum = QStringLiteral("cast(sum(cast(金额 as numeric)) as text)");
     if (connection.engine() == Engine::Sqlite) {
         exactsum::install(connection);
-        sum = QStringLiteral("exact_sum(金额)");
+        sum = QStringLiteral("exact_sum(金额, '单号 ' || id)");
     }
     return QStringLiteral("select 收费方式,费用,%1 as 金额 from (").arg(sum) + listStatement(choice) +
            QStringLiteral(") lines group by 收费方式,费用");
@@ -292,6 +295,19 @@ QString refundsStatement(const QDate &start, const QDate &end)
            textutil::quote(textutil::dayEnd(end));
 }
 
+QString refundsStatement(Connection &connection, const QDate &start, const QDate &end)
+{
+    QString sum = QStringLiteral("cast(sum(cast(金额 as numeric)) as text)");
+    if (connection.engine() == Engine::Sqlite) {
+        exactsum::install(connection);
+        // tuifei has no key: the refund is named by its moment and operator.
+        sum = QStringLiteral("exact_sum(金额, '退费 ' || coalesce(日期, '') || ' ' || coalesce(操作人, ''))");
+    }
+    return QStringLiteral("select %1 as 金额 from tuifei where 日期>=").arg(sum) +
+           textutil::quote(textutil::dayStart(start)) + QStringLiteral(" and 日期<=") +
+           textutil::quote(textutil::dayEnd(end));
+}
+
 Totals totalsOf(Connection &shared, const Choice &choice)
 {
     SideSession side(shared);
@@ -300,7 +316,7 @@ Totals totalsOf(Connection &shared, const Choice &choice)
     groups.open(groupTotalsStatement(side.connection(), choice));
     totals.addGroups(groups);
     DataSet refunds(side.connection());
-    refunds.open(refundsStatement(choice.start, choice.end));
+    refunds.open(refundsStatement(side.connection(), choice.start, choice.end));
     totals.setRefunds(Money::fromValue(refunds.value(QStringLiteral("金额"))));
     return totals;
 }
@@ -326,9 +342,20 @@ void Totals::addRows(const DataSet &rows)
     const int amount = rows.fieldIndex(QStringLiteral("金额"));
     if (method < 0 || fee < 0 || amount < 0)
         throw DbError(QStringLiteral("查询结果缺少字段 收费方式、费用 或 金额"));
+    const int voucher = rows.fieldIndex(QStringLiteral("id"));
     const int count = rows.recordCount();
-    for (int row = 0; row < count; ++row)
-        add(rows.textAt(row, method), rows.textAt(row, fee), Money::fromValue(rows.valueAt(row, amount)));
+    for (int row = 0; row < count; ++row) {
+        Money money;
+        try {
+            money = Money::fromValue(rows.valueAt(row, amount));
+        } catch (const DbError &error) {
+            // Which line, as the engine's totals name it.
+            if (voucher < 0)
+                throw;
+            throw DbError(QStringLiteral("%1(单号 %2)").arg(error.message(), rows.textAt(row, voucher)));
+        }
+        add(rows.textAt(row, method), rows.textAt(row, fee), money);
+    }
 }
 
 void Totals::addGroups(DataSet &groups)
@@ -358,6 +385,16 @@ QString Totals::line() const
 QString initialLine()
 {
     return QStringLiteral("现金合计:");
+}
+
+QString pendingLine()
+{
+    return QStringLiteral("正在合计…");
+}
+
+QString failedLine()
+{
+    return QStringLiteral("合计失败:这次查询的合计没有算出来(原因见出错提示),请重新查询。");
 }
 
 QList<std::pair<QString, QString>> reportVariables(const Totals &totals)

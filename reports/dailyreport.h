@@ -88,6 +88,9 @@ QString listStatement(const Choice &choice);
 QString groupTotalsStatement(Connection &connection, const Choice &choice);
 // The refunds of the same range: one row, column 金额, NULL without refunds.
 QString refundsStatement(const QDate &start, const QDate &end);
+// The same added up exactly (as groupTotalsStatement adds), an amount that is
+// no number failing it. On SQLite the connection gets exact_sum.
+QString refundsStatement(Connection &connection, const QDate &start, const QDate &end);
 
 // The fifteen report totals of one run.
 class Totals
@@ -125,6 +128,9 @@ Totals totalsOf(Connection &shared, const Choice &choice);
 
 // The text of the totals label before the first query.
 QString initialLine();
+// While the totals are being added up, and when adding them up failed.
+QString pendingLine();
+QString failedLine();
 
 // The printed variables jieyu, tuifei, zhengka, zhengkayajin, as "0.00" texts.
 QList<std::pair<QString, QString>> reportVariables(const Totals &totals);

@@ -192,13 +192,27 @@ struct State
 {
     ExactSum *sum;
     bool any;
+    bool failed;
 };
 
-void step(sqlite3_context *context, int, sqlite3_value **argv)
+// The text of a value for a message, at most 60 characters of it.
+QByteArray shown(sqlite3_value *value)
+{
+    const unsigned char *text = sqlite3_value_text(value);
+    QByteArray bytes = text ? QByteArray(reinterpret_cast<const char *>(text)) : QByteArray();
+    QString s = QString::fromUtf8(bytes);
+    if (s.size() > 60)
+        s = s.left(60) + QStringLiteral("…");
+    return s.toUtf8();
+}
+
+void step(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *s = static_cast<State *>(sqlite3_aggregate_context(context, sizeof(State)));
     if (!s)
         return sqlite3_result_error_nomem(context);
+    if (s->failed)
+        return;
     if (!s->sum)
         s->sum = new ExactSum;
     sqlite3_value *value = argv[0];
@@ -211,8 +225,17 @@ void step(sqlite3_context *context, int, sqlite3_value **argv)
     case SQLITE_FLOAT:
         s->sum->addDouble(sqlite3_value_double(value));
         break;
-    default: // a text that is not a number counts as 0, as in sum()
-        break;
+    default: {
+        // A stored text that is no number: sum() would count it as 0 and the
+        // total would be wrong without a word. The optional second argument
+        // names the line.
+        QByteArray message = "amount is not a number";
+        if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL)
+            message += " (" + shown(argv[1]) + ")";
+        message += ": \"" + shown(value) + "\"";
+        s->failed = true;
+        return sqlite3_result_error(context, message.constData(), int(message.size()));
+    }
     }
     s->any = true;
 }
@@ -224,6 +247,8 @@ void finish(sqlite3_context *context)
         return sqlite3_result_null(context);
     const std::unique_ptr<ExactSum> sum(s->sum);
     s->sum = nullptr;
+    if (s->failed)
+        return; // the error is set already
     if (!s->any)
         return sqlite3_result_null(context);
     if (sum->overflowed())
@@ -242,11 +267,13 @@ void install(Connection &connection)
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("exact_sum: no SQLite handle"));
     sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
-    const int rc = sqlite3_create_function(db, "exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                           nullptr, step, finish);
-    // Busy: it is there already and a statement of this connection is running.
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    for (const int arguments : {1, 2}) {
+        const int rc = sqlite3_create_function(db, "exact_sum", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                               nullptr, nullptr, step, finish);
+        // Busy: it is there already and a statement of this connection is running.
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
 }
 
 } // namespace exactsum

@@ -30,8 +30,11 @@ private:
 
 namespace exactsum {
 
-// Makes the aggregate exact_sum(x) available on an SQLite connection: the
-// exact decimal sum as text, NULL when there were no non-NULL values.
+// Makes the aggregate exact_sum(x [, line]) available on an SQLite connection:
+// the exact decimal sum as text, NULL when there were no non-NULL values. A
+// value that is no number (a text) fails the statement with
+// `amount is not a number (LINE): "TEXT"`, LINE being the optional second
+// argument (what names the line to the operator, e.g. '单号 ' || 单号).
 // PostgreSQL's own sum over numeric is exact already; nothing to do there.
 void install(Connection &connection);
 

@@ -28,10 +28,12 @@ QString total(Connection &connection, const QString &text)
 {
     // PostgreSQL adds numeric exactly; SQLite holds amounts as binary
     // fractions, so its sum() drifts over many lines: it gets exact_sum.
-    QString expression = QStringLiteral("cast(sum(金额) as text)");
+    // An amount that is no number fails the total (naming the line) rather
+    // than counting as 0.
+    QString expression = QStringLiteral("cast(sum(cast(金额 as numeric)) as text)");
     if (connection.engine() == Engine::Sqlite) {
         exactsum::install(connection);
-        expression = QStringLiteral("exact_sum(金额)");
+        expression = QStringLiteral("exact_sum(金额, '单号 ' || 单号 || ' 明细 ' || id)");
     }
     const QString sql = QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text);
     // The list may still be being read on the shared connection.

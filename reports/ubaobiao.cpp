@@ -183,7 +183,7 @@ void TForm16::chushi()
         // The grid shows its first rows before the totals are added up: a
         // year's totals take the database a while. They follow as soon as the
         // window has painted, and anything that needs them waits for them.
-        lbl2->setText(QStringLiteral("正在合计…"));
+        lbl2->setText(dailyreport::pendingLine());
         m_totalsPending = true;
         QTimer::singleShot(0, this, [this] {
             if (isVisible()) // not for a window closed in the meantime
@@ -198,7 +198,14 @@ void TForm16::totalUp()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    m_totals = dailyreport::totalsOf(kvddm->con1, m_choice);
+    try {
+        m_totals = dailyreport::totalsOf(kvddm->con1, m_choice);
+    } catch (const Failure &) {
+        // The line must not go on saying the totals are coming; the caller's
+        // guard shows why. Printing or exporting tries again.
+        lbl2->setText(dailyreport::failedLine());
+        throw;
+    }
     m_totalsPending = false;
     lbl2->setText(m_totals.line());
 }

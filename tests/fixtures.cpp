@@ -14,6 +14,8 @@
 
 #include <vector>
 
+#include <sys/fsuid.h>
+
 
 namespace fixture {
 
@@ -37,6 +39,19 @@ void resetProcess()
     serverwait::setHook({}); // the program installs the window's; tests their own
     for (const auto &step : resetSteps())
         step();
+}
+
+AsUnprivileged::AsUnprivileged()
+{
+    constexpr int Nobody = 65534;
+    m_gid = setfsgid(Nobody);
+    m_uid = setfsuid(Nobody);
+}
+
+AsUnprivileged::~AsUnprivileged()
+{
+    setfsuid(m_uid);
+    setfsgid(m_gid);
 }
 
 RowId addOwner(const QString &name, const QString &room, const QString &area, const QString &paidUntil)

@@ -36,6 +36,23 @@ T *control(const QObject *window, const char *name)
     return found;
 }
 
+// While it lives, this thread meets file permissions as an ordinary desk user
+// does, also when the tests run as root (who may write anywhere): its
+// file-system identity is the user and group nobody (setfsuid/setfsgid).
+// Folders it must pass through need the x bit for others.
+class AsUnprivileged
+{
+public:
+    AsUnprivileged();
+    ~AsUnprivileged();
+    AsUnprivileged(const AsUnprivileged &) = delete;
+    AsUnprivileged &operator=(const AsUnprivileged &) = delete;
+
+private:
+    int m_uid;
+    int m_gid;
+};
+
 // A row id in both forms the client passes around: the number and its text.
 struct RowId
 {

@@ -254,8 +254,7 @@ private slots:
             QCOMPARE(window->size(), QSize(895, 433));
             QTableView *view = grid(window);
             QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QString("用户名"));
-            QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), QString("密码"));
-            QVERIFY(view->isColumnHidden(2));
+            QCOMPARE(columnOf(view, "密码"), -1); // the hashes never enter the grid
             QCOMPARE(view->columnWidth(1), 250);
             QCOMPARE(gridColumn(view, 1), QStringList({"系统管理员", "收费员"}));
             QCOMPARE(columnOf(view, "开票") >= 0, administrator);
@@ -264,6 +263,58 @@ private slots:
         });
         control<QAction>(&main, "N3")->trigger();
         QCOMPARE(ui->windowsOpened, QStringList({"TForm20"}));
+    }
+
+    // No cell of the operators grid holds a password hash (nor the plain
+    // text of an old database), for the administrator or anyone else, after
+    // adding an account and resetting a password too: whatever the grid's
+    // model gives out, the accessibility interface gives to every operator.
+    void noCellHoldsAPassword_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::newRow("administrator") << "系统管理员";
+        QTest::newRow("cashier") << "收费员";
+    }
+    void noCellHoldsAPassword()
+    {
+        QFETCH(QString, who);
+        const QString hash = passwordhash::hash("secret");
+        addAccount("收费员", hash, "是");
+        addAccount("老账户", "plain-old-password");
+        testdb::exec("update users set 密码=" + textutil::quote(passwordhash::hash("admin")) + " where 用户名='系统管理员'");
+        const QStringList stored = testdb::column("select 密码 from users");
+        shared.currentOperator = who;
+        TForm20 window;
+        window.show();
+        const auto checkCells = [&](const char *when) {
+            QAbstractItemModel *m = grid(&window)->model();
+            QVERIFY(m->rowCount() >= 3);
+            for (int c = 0; c < m->columnCount(); ++c) {
+                QVERIFY2(m->headerData(c, Qt::Horizontal).toString() != "密码", when);
+                for (int r = 0; r < m->rowCount(); ++r)
+                    for (int role : {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole,
+                                     Qt::AccessibleDescriptionRole, Qt::StatusTipRole, Qt::WhatsThisRole}) {
+                        const QString cell = m->index(r, c).data(role).toString();
+                        for (const QString &secret : stored)
+                            if (!secret.isEmpty() && secret != "<null>")
+                                QVERIFY2(!cell.contains(secret), qPrintable(QString("%1: row %2, column %3").arg(when).arg(r).arg(c)));
+                        QVERIFY2(!cell.startsWith("$argon2"), when);
+                    }
+            }
+        };
+        checkCells("opened");
+        if (who != "系统管理员")
+            return;
+        control<QLineEdit>(&window, "edt1")->setText("新人");
+        control<QPushButton>(&window, "btn1")->click();
+        QCOMPARE(storedPassword("新人"), QString(""));
+        checkCells("after adding");
+        fixture::clickRow(grid(&window), int(gridColumn(grid(&window), 1).indexOf("收费员")));
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn6")->click();
+        QCOMPARE(storedPassword("收费员"), QString(""));
+        checkCells("after the reset");
+        QCOMPARE(ui->shown(), QStringList({"人员确认|确定清空收费员的密码吗?"}));
     }
 
     void addingAnAccount_data()
@@ -349,7 +400,8 @@ private slots:
         QCOMPARE(ui->messages[0].icon, QMessageBox::Question);
         QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新收费员'"), QString("是"));
         QCOMPARE(gridColumn(view, columnOf(view, "开票")), QStringList({"是", "是"}));
-        QVERIFY(view->isColumnHidden(2));
+        QVERIFY(!view->isColumnHidden(columnOf(view, "开票")));
+        QCOMPARE(columnOf(view, "密码"), -1);
         QCOMPARE(testdb::column("select content from log"),
                  QStringList({"系统管理员,进行了授予开票权限:新收费员的操作!"}));
 

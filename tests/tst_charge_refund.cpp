@@ -289,16 +289,31 @@ private slots:
         QCOMPARE(refundMark(line), QString("<null>"));
     }
 
-    // A voucher deleted after the list was read: its deposit is not paid out.
+    // A voucher deleted after the list was read (by itself, or with its lines
+    // as the daily report deletes it): its deposit is not paid out, and the
+    // desk reads that the voucher is gone, not that the deposit was refunded.
+    void deletedVoucherIsNotRefunded_data()
+    {
+        QTest::addColumn<bool>("withLines");
+        QTest::newRow("voucher only") << false;
+        QTest::newRow("voucher and lines") << true;
+    }
     void deletedVoucherIsNotRefunded()
     {
+        QFETCH(bool, withLines);
         openRefund(owner, [&](QDialog *dialog) {
+            if (withLines)
+                testdb::exec(QStringLiteral("delete from bill where 单号=%1").arg(voucher));
             testdb::exec(QStringLiteral("delete from dlyndx where id=%1").arg(voucher));
             ui->answer(QMessageBox::Yes);
             confirmWith(dialog, "现金");
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(gridColumn(list(dialog), 0), QStringList()); // re-read: nothing left to refund
         });
-        QCOMPARE(ui->shown().last(), QString("提示信息|该押金已经退过了!"));
+        QCOMPARE(ui->shown().last(), QString("提示信息|这张单据已经不存在了,不能退押金"));
+        QCOMPARE(ui->messages.last().icon, QMessageBox::Warning);
         QCOMPARE(testdb::scalar("select count(*) from tuifei"), QString("0"));
+        QCOMPARE(testdb::scalar("select count(*) from bill where 是否退费 is not NULL"), QString("0"));
     }
 };
 

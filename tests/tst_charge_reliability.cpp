@@ -464,7 +464,8 @@ private slots:
         QTest::newRow("pg statement timeout") << "ERROR:  canceling statement due to statement timeout\n(57014) QPSQL: Unable to create query" << int(errortext::Cause::TooSlow);
         QTest::newRow("cancelled at the desk's limit") << "ERROR:  canceling statement due to user request" << int(errortext::Cause::TooSlow);
         QTest::newRow("tcp_user_timeout") << "could not receive data from server: Connection timed out" << int(errortext::Cause::ConnectionLost);
-        QTest::newRow("other") << "ERROR:  relation \"x\" does not exist" << int(errortext::Cause::None);
+        QTest::newRow("missing table") << "ERROR:  relation \"x\" does not exist" << int(errortext::Cause::NotSetUp);
+        QTest::newRow("other") << "ERROR:  syntax error at or near \"selec\"" << int(errortext::Cause::None);
     }
     void operatorSentences()
     {

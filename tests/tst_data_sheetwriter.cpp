@@ -14,6 +14,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 QStringList rowOf(const fixture::Workbook &book, const QString &sheet, int row)
 {
@@ -122,13 +124,78 @@ private slots:
         } catch (const Failure &failure) {
             message = failure.message();
         }
-        QCOMPARE(message, "磁盘空间已满,无法写入表格文件 " + path);
+        QCOMPARE(message, "无法写入文件 " + path + ":磁盘空间已满");
         QCOMPARE(QDir(small.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void unwritableFolderFails()
     {
-        QVERIFY_THROWS_EXCEPTION(Failure, SheetWriter(folder.filePath("missing/folder/x.csv")));
+        QVERIFY_THROWS_EXCEPTION(FileError, SheetWriter(folder.filePath("missing/folder/x.csv")));
+    }
+
+    // A folder the desk may not write in, a read-only volume, a missing
+    // folder: the message names the file and the system's reason, on a
+    // nearly full volume too (the disk is full only when the system says so).
+    void fileErrorsNameTheirReason_data()
+    {
+        QTest::addColumn<QString>("mountOptions"); // empty: no volume of its own
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<QString>("reason");
+        for (const char *name : {"x.xlsx", "x.csv"}) {
+            const QString n = QString::fromLatin1(name);
+            QTest::newRow(qPrintable("folder not writable " + n)) << "" << "只读/" + n << "没有写入权限";
+            QTest::newRow(qPrintable("not writable, nearly full volume " + n))
+                << "size=64k" << "只读/" + n << "没有写入权限";
+            QTest::newRow(qPrintable("read-only volume " + n)) << "ro,size=64k" << n << "所在的磁盘是只读的";
+            QTest::newRow(qPrintable("missing folder " + n)) << "" << "没有/" + n << "文件夹不存在";
+        }
+    }
+    void fileErrorsNameTheirReason()
+    {
+        QFETCH(QString, mountOptions);
+        QFETCH(QString, subfolder);
+        QFETCH(QString, reason);
+        QTemporaryDir own;
+        QVERIFY(QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeOther | QFile::ExeGroup));
+        std::function<void()> unmount = [] {};
+        if (!mountOptions.isEmpty()) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", mountOptions, "tmpfs", own.path()}) != 0)
+                QSKIP("mounting a small file system needs root");
+            unmount = [&] { QProcess::execute("umount", {own.path()}); };
+        }
+        const auto cleanUp = qScopeGuard([&] { unmount(); });
+        if (!mountOptions.startsWith("ro")) {
+            QVERIFY(QDir(own.path()).mkdir("只读"));
+            QVERIFY(QFile::setPermissions(own.filePath("只读"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                                   QFile::ExeOther));
+            // Fills the volume up to its last few kilobytes.
+            if (!mountOptions.isEmpty()) {
+                QFile filler(own.filePath("filler"));
+                QVERIFY(filler.open(QIODevice::WriteOnly));
+                filler.write(QByteArray(56 * 1024, 'x'));
+            }
+        }
+        const QString path = own.filePath(subfolder);
+        QString message;
+        bool fileError = false;
+        {
+            fixture::AsUnprivileged desk;
+            try {
+                SheetWriter writer(path);
+                writer.addSheet("日志", Columns);
+                writer.addRow({"1-101", "1.5", 1, QVariant()});
+                writer.finish();
+            } catch (const FileError &failure) {
+                fileError = true;
+                message = failure.message();
+            } catch (const Failure &failure) {
+                message = failure.message();
+            }
+        }
+        QVERIFY2(fileError, qPrintable(message));
+        QCOMPARE(message, "无法写入文件 " + path + ":" + reason);
+        QVERIFY(!QFile::exists(path));
     }
 };
 

@@ -407,6 +407,27 @@ private slots:
         QCOMPARE(control<QLabel>(&w, "lbl11")->text(), before);
     }
 
+    // An amount that is no number does not count as 0 in the total: the
+    // error names it (and on SQLite its voucher and line).
+    void receivablesAmountThatIsNoNumberIsNamed()
+    {
+        const bool pg = testdb::engine() == Engine::Postgres;
+        receivablesFixture();
+        if (pg)
+            testdb::exec("alter table bill alter column 金额 type text");
+        testdb::exec("update bill set 金额='1,234.5' where 单号=15");
+        const QString line = testdb::scalar("select id from bill where 单号=15");
+        UiScript ui;
+        Tfyingshou w(nullptr);
+        w.show();
+        QTRY_VERIFY(!ui.messages.isEmpty());
+        const prompt::Request &shown = ui.messages.last();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        const QString named = pg ? QString() : QString("(单号 15 明细 %1)").arg(line);
+        QVERIFY2(shown.text.startsWith("数据库里的金额“1,234.5”不是数字" + named + ",无法合计"), qPrintable(shown.text));
+        QVERIFY(!control<QLabel>(&w, "lbl11")->text().contains("总计为:"));
+    }
+
     void receivablesFirstRowsOfALargeTable()
     {
         constexpr int Rows = 5000;

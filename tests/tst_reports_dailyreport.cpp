@@ -8,6 +8,7 @@
 #include "data/clock.h"
 #include "data/data.h"
 #include "data/dataset.h"
+#include "data/errortext.h"
 #include "printing/pagepainter.h"
 #include "printing/reportpreview.h"
 #include "reports/ubaobiao.h"
@@ -291,6 +292,50 @@ private slots:
         QCOMPARE(totalsLine(&w), QString("现金合计:1235.50银行卡:80.00二维码合计:330.00 其中退费:0.00  总合计:1645.50"));
         QCOMPARE(lines->fetchedCount(), DataSet::PageRows);
         QCOMPARE(lines->recordCount(), 3305);
+    }
+
+    // The totals cannot be added up (a table they need is gone): the error
+    // box as everywhere, and the totals line says the totals failed instead
+    // of waiting for ever. The next query adds them up again.
+    void failedTotalsSaySo()
+    {
+        testdb::exec("alter table tuifei rename to tuifei_away");
+        UiScript ui;
+        TForm16 w(nullptr);
+        w.show();
+        QCOMPARE(control<QLabel>(&w, "lbl2")->text(), QString("正在合计…"));
+        QCOMPARE(totalsLine(&w), QString("合计失败:这次查询的合计没有算出来(原因见出错提示),请重新查询。"));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].caption, QString("错误"));
+        QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(ui.messages[0].text.startsWith(errortext::sentence(errortext::Cause::NotSetUp)),
+                 qPrintable(ui.messages[0].text));
+        QCOMPARE(listedVouchers(&w), ids({today, today, lastSecond, unknownMethod, unknownMethod}));
+
+        testdb::exec("alter table tuifei_away rename to tuifei");
+        control<QPushButton>(&w, "btn1")->click();
+        QCOMPARE(totalsLine(&w), QString("现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:0.00  总合计:1315.50"));
+        QCOMPARE(ui.messages.size(), 1);
+    }
+
+    // A stored amount that is no number (a text column on PostgreSQL, a text
+    // in the number column on SQLite) does not count as 0: the totals fail
+    // with a sentence naming the amount (and on SQLite its voucher).
+    void amountThatIsNoNumberFailsTheTotals()
+    {
+        const bool pg = testdb::engine() == Engine::Postgres;
+        if (pg)
+            testdb::exec("alter table bill alter column 金额 type text");
+        testdb::exec(QString("update bill set 金额='12元' where 单号=%1 and 费用='水费(住宅)'").arg(today));
+        UiScript ui;
+        TForm16 w(nullptr);
+        w.show();
+        QCOMPARE(totalsLine(&w), QString("合计失败:这次查询的合计没有算出来(原因见出错提示),请重新查询。"));
+        QVERIFY(!ui.messages.isEmpty());
+        const prompt::Request &shown = ui.messages.last();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        const QString named = pg ? QString() : QString("(单号 %1)").arg(today);
+        QVERIFY2(shown.text.startsWith("数据库里的金额“12元”不是数字" + named + ",无法合计"), qPrintable(shown.text));
     }
 
     // Whatever closes the window, its own row goes and nothing else.

@@ -15,6 +15,8 @@
 #include "data/datasetexport.h"
 #include "data/datasetmodel.h"
 #include "data/sheetwriter.h"
+#include "ui/grid.h"
+#include "ui/gridexport.h"
 #include "reports/Unit22.h"
 #include "reports/ubaobiao.h"
 #include "reports/ulog.h"
@@ -30,9 +32,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +175,41 @@ private:
     QString m_folder;
     bool m_watching = false;
 };
+
+// Message boxes that do not come from the client's prompt (the file
+// dialog's own "replace?" question): noted and closed, so that a test fails
+// on them instead of waiting.
+class ForeignBoxes : public QObject
+{
+public:
+    ForeignBoxes() { qApp->installEventFilter(this); }
+    ~ForeignBoxes() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(object);
+        if (box && event->type() == QEvent::Show) {
+            texts << box->text();
+            QMetaObject::invokeMethod(box, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// The log with a few entries, in a shown log window.
+void addLogEntries(int count)
+{
+    testdb::exec(QStringLiteral("insert into log (content, datetime) select '登录 ' || n, '2025-09-12 08:00:00' from %1")
+                     .arg(testdb::series(count)));
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
 
 } // namespace
 
@@ -340,7 +380,8 @@ private slots:
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.shown().join('\n')));
     }
 
-    // A file that cannot be written: the standard error box, no file.
+    // A file that cannot be written: the standard error box, naming the file
+    // and why, no file.
     void failureIsShownAndLeavesNoFile()
     {
         testdb::exec("insert into log (content, datetime) values ('登录', '2025-09-12 08:00:00')");
@@ -359,8 +400,153 @@ private slots:
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].caption, QString("错误"));
         QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
-        QVERIFY2(ui.messages[0].text.contains("无法写入表格文件"), qPrintable(ui.messages[0].text));
+        QCOMPARE(ui.messages[0].text, "无法写入文件 " + gone + "/日志.xlsx:文件夹不存在");
         QCOMPARE(files(own.path()), QStringList());
+    }
+
+    // A folder the desk may not write in, or a read-only volume: a file's
+    // error, naming the file and the system's reason, never a sentence about
+    // the database (whose words "read-only" the system's text contains).
+    void unwritableFolderIsTheFilesFault_data()
+    {
+        QTest::addColumn<bool>("readOnlyVolume");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder without write permission") << false << "没有写入权限";
+        QTest::newRow("read-only volume") << true << "所在的磁盘是只读的";
+    }
+    void unwritableFolderIsTheFilesFault()
+    {
+        QFETCH(bool, readOnlyVolume);
+        QFETCH(QString, reason);
+        addLogEntries(3);
+        Tflog w(nullptr);
+        w.show();
+        QTemporaryDir own;
+        QVERIFY(QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+        const QString target = own.filePath("导出");
+        QVERIFY(QDir().mkpath(target));
+        std::function<void()> unmount = [] {};
+        if (readOnlyVolume) {
+            if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", target}) != 0)
+                QSKIP("mounting a file system needs root");
+            unmount = [&] { QProcess::execute("umount", {target}); };
+        } else {
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::ExeOther));
+        }
+        const auto cleanUp = qScopeGuard([&] { unmount(); });
+        UiScript ui;
+        saveAs(ui, target + "/日志.xlsx");
+        {
+            fixture::AsUnprivileged desk; // root may write anywhere; a desk's user may not
+            action(control<QTableView>(&w, "dbgrd1"), "导出到Excel…")->trigger();
+        }
+        QCOMPARE(ui.shown(), QStringList({"错误|无法写入文件 " + target + "/日志.xlsx:" + reason}));
+        QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(files(target), QStringList());
+    }
+
+    // The question before replacing a file is about the name written, after
+    // the extension was added: No shows the dialog again and leaves the file,
+    // Yes replaces it. The file dialog itself asks nothing.
+    void replacingIsAskedAboutTheNameWritten_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("a dot in the name, No") << "日志.2025.xlsx" << "日志.2025" << false;
+        QTest::newRow("a dot in the name, Yes") << "日志.2025.xlsx" << "日志.2025" << true;
+        QTest::newRow("no extension, No") << "日志.xlsx" << "日志" << false;
+        QTest::newRow("csv, Yes") << "日志.csv" << "日志.csv" << true;
+    }
+    void replacingIsAskedAboutTheNameWritten()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        addLogEntries(3);
+        Tflog w(nullptr);
+        w.show();
+        QTemporaryDir own;
+        const QString path = own.filePath(existing);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the desk's own file");
+        }
+        UiScript ui;
+        ForeignBoxes foreign;
+        saveAs(ui, own.filePath(typed));
+        ui.answer(replace ? QMessageBox::Yes : QMessageBox::No);
+        action(control<QTableView>(&w, "dbgrd1"), "导出到Excel…")->trigger();
+        QCOMPARE(foreign.texts, QStringList());
+        QCOMPARE(ui.messages.size(), replace ? 2 : 1);
+        QCOMPARE(ui.messages[0].text, path + " 已经存在。\n要替换它吗?");
+        QCOMPARE(ui.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        if (replace) {
+            QCOMPARE(ui.windowsOpened, QStringList({"exportFileDialog"}));
+            QCOMPARE(ui.messages[1].text, QString("已导出 3 行到\n%1").arg(path));
+            QVERIFY(contentOf(path) != "the desk's own file");
+        } else {
+            // Asked again; the second dialog was closed without a name.
+            QCOMPARE(ui.windowsOpened, QStringList({"exportFileDialog", "exportFileDialog"}));
+            QCOMPARE(contentOf(path), QByteArray("the desk's own file"));
+        }
+        QCOMPARE(files(own.path()), QStringList({existing}));
+    }
+
+    // Typing the database file's name: no question about the database, the
+    // workbook goes beside it under NAME.xlsx and the database stays whole.
+    void theDatabaseFileNameIsNotAskedAbout()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("the database is a file on SQLite only");
+        addLogEntries(3);
+        Tflog w(nullptr);
+        w.show();
+        const QString database = session->connectionString.mid(QString("sqlite:").size());
+        const qint64 size = QFileInfo(database).size();
+        UiScript ui;
+        ForeignBoxes foreign;
+        saveAs(ui, database);
+        action(control<QTableView>(&w, "dbgrd1"), "导出到Excel…")->trigger();
+        QCOMPARE(foreign.texts, QStringList());
+        QCOMPARE(ui.shown(), QStringList({"导出到Excel|已导出 3 行到\n" + database + ".xlsx"}));
+        QCOMPARE(QFileInfo(database).size(), size);
+        QCOMPARE(testdb::scalar("select count(*) from log"), QString("3"));
+        QFile::remove(database + ".xlsx");
+    }
+
+    // A database whose file name ends in .csv: an export under that name is
+    // refused and the dialog shown again; the database stays as it was.
+    void theDatabaseFileIsNeverReplaced()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("the database is a file on SQLite only");
+        QTemporaryDir own;
+        const QString database = own.filePath("账目.csv");
+        Connection accounts("accounts");
+        accounts.open("sqlite:" + database, Connection::MissingFile::Create);
+        accounts.exec("create table log (content text, datetime text)");
+        accounts.exec("insert into log values ('登录', '2025-09-12 08:00:00')");
+        DataSet rows(accounts);
+        rows.open("select * from log");
+        QTableView view;
+        grid::bind(&view, &rows);
+        view.show();
+        const qint64 size = QFileInfo(database).size();
+        UiScript ui;
+        ForeignBoxes foreign;
+        saveAs(ui, database);
+        gridexport::exportGrid(&view, "账目", "账目");
+        QCOMPARE(foreign.texts, QStringList());
+        QCOMPARE(ui.shown(), QStringList({"提示信息|" + database + " 是数据库的文件,不能导出到这里。请换一个文件名。"}));
+        QCOMPARE(ui.windowsOpened, QStringList({"exportFileDialog", "exportFileDialog"}));
+        QCOMPARE(QFileInfo(database).size(), size);
+        DataSet again(accounts);
+        again.open("select content from log");
+        QCOMPARE(again.asText("content"), QString("登录"));
     }
 
     // The daily report: its lines as the grid shows them, and a summary

@@ -12,10 +12,16 @@
 #include "app/startup.h"
 #include "ui/termination.h"
 #include "data/data.h"
+#include "data/errortext.h"
 #include "data/passwordhash.h"
 #include "data/textutil.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +62,7 @@ class TestStartup : public QObject
 {
     Q_OBJECT
     QString cs;
+    QTemporaryDir scratch;
 
 private slots:
     void init()
@@ -240,6 +247,119 @@ private slots:
         QVERIFY(!ui.messages[0].text.isEmpty());
         QVERIFY(ui.windowsOpened.isEmpty());
         QVERIFY(kvddm == nullptr); // the data module is gone again
+    }
+
+    // What the front desk reads when the database cannot be used: a sentence
+    // it can act on before the database's own words, on each engine with
+    // what can be made here (the tests run as root).
+    void connectionProblemsAreExplained_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<int>("cause");
+        if (testdb::engine() == Engine::Sqlite) {
+            const QString notAFile = scratch.filePath("velmora.db");
+            QDir().mkpath(notAFile);
+            QTest::newRow("database path is a folder") << "sqlite:" + notAFile << int(errortext::Cause::CannotOpen);
+        } else {
+            const QString cs = testdb::emptyDatabase();
+            QString role = cs;
+            role.replace("user=postgres", "user=no_such_desk password='x'");
+            QTest::newRow("unknown role") << role << int(errortext::Cause::Login);
+            QString database = cs;
+            database.replace(QRegularExpression("dbname=\\S+"), "dbname=no_such_database");
+            QTest::newRow("no such database") << database << int(errortext::Cause::NotSetUp);
+        }
+    }
+    void connectionProblemsAreExplained()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, cause);
+        testdb::writeIni(connection);
+        UiScript ui;
+        QCOMPARE(startup::run(), 1);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
+        const QString shown = ui.messages[0].text;
+        QVERIFY2(shown.contains(errortext::sentence(errortext::Cause(cause)) + "\n\n" + errortext::detailMarker()),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains("'x'")); // the password stays out of it
+    }
+
+    // A database without the tables (the set-up tool never ran on it): the
+    // first thing read says so, on both engines.
+    void databaseNotSetUpIsExplained()
+    {
+        testdb::writeIni(testdb::emptyDatabase());
+        UiScript ui;
+        startup::Program program;
+        program.begin();
+        QVERIFY(!ui.messages.isEmpty());
+        QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(ui.messages[0].text.startsWith(errortext::sentence(errortext::Cause::NotSetUp) + "\n\n" +
+                                                errortext::detailMarker()),
+                 qPrintable(ui.messages[0].text));
+    }
+
+    // A database folder the desk's user may not write in (SQLite keeps its
+    // write-ahead log beside the file): a sentence, not raw English, for a
+    // file already in WAL mode and for one in the old rollback mode, writable
+    // or not. (SQLite here says "readonly"; where it says "unable to open
+    // database file" the sentence is CannotOpen's, as for a path that is a
+    // folder above.)
+    void readOnlyDatabaseFolderIsExplained_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("rollback-mode file") << false << true << int(errortext::Cause::ReadOnly);
+        QTest::newRow("WAL-mode file") << true << true << int(errortext::Cause::ReadOnly);
+        QTest::newRow("rollback-mode file, read-only") << false << false << int(errortext::Cause::ReadOnly);
+        QTest::newRow("WAL-mode file, read-only") << true << false << int(errortext::Cause::ReadOnly);
+    }
+    void readOnlyDatabaseFolderIsExplained()
+    {
+        QFETCH(bool, wal);
+        QFETCH(bool, fileWritable);
+        QFETCH(int, cause);
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("a folder of the database's own on SQLite only");
+        QTemporaryDir own;
+        QVERIFY(QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ExeGroup | QFile::ExeOther));
+        const QString folder = own.filePath("数据库");
+        const QString file = folder + "/velmora.db";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE"));
+            QVERIFY(q.exec("create table t0 (a integer)"));
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("make");
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"velmora.db"})); // no journal left beside it
+        QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup;
+        if (fileWritable)
+            mode |= QFile::WriteOther | QFile::WriteGroup;
+        QVERIFY(QFile::setPermissions(file, mode));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QString shown;
+        {
+            fixture::AsUnprivileged desk;
+            Connection c("read-only-folder");
+            try {
+                c.open("sqlite:" + file);
+                c.exec("create table t (a integer)");
+                shown = "opened and written";
+            } catch (const DbError &e) {
+                shown = errortext::explain(e.message()); // what the error box shows
+            }
+        }
+        QVERIFY2(shown.startsWith(errortext::sentence(errortext::Cause(cause)) + "\n\n" + errortext::detailMarker()),
+                 qPrintable(shown));
     }
 };
 

@@ -10,6 +10,63 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// id.ini may hold the database password: it is created readable by its
+// owner only (0600), or by the owner and `groupName` (0640) when one is
+// given, never for a moment readable by others. Returns the error text, or
+// empty.
+QString writePrivateFile(const QString &path, const QByteArray &content, const QString &groupName)
+{
+    gid_t gid = gid_t(-1);
+    if (!groupName.isEmpty()) {
+        const struct group *entry = ::getgrnam(groupName.toLocal8Bit().constData());
+        if (!entry)
+            return QStringLiteral("there is no group %1").arg(groupName);
+        gid = entry->gr_gid;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
+    // The mode is set explicitly: the umask could only have taken bits away.
+    if (::fchmod(fd, groupName.isEmpty() ? 0600 : 0640) != 0)
+        return fail(errno);
+    if (gid != gid_t(-1) && ::fchown(fd, uid_t(-1), gid) != 0)
+        return fail(errno);
+    for (qsizetype done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(name.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return QString();
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -38,7 +95,12 @@ int main(int argc, char **argv)
                                 QStringLiteral("Also write id.ini (connection string and version) into this folder, "
                                                "unless one is there."),
                                 QStringLiteral("folder"));
-    parser.addOptions({replace, ifMissing, demo, version, passwordFile, writeIni});
+    QCommandLineOption iniGroup(QStringLiteral("ini-group"),
+                                QStringLiteral("The id.ini written is readable by this group as well (mode 0640; "
+                                               "the package's group is velmora). Without it only its owner may "
+                                               "read it (mode 0600)."),
+                                QStringLiteral("group"));
+    parser.addOptions({replace, ifMissing, demo, version, passwordFile, writeIni, iniGroup});
     parser.process(app);
 
     if (parser.positionalArguments().size() != 1) {
@@ -86,13 +148,14 @@ int main(int argc, char **argv)
         if (QFile::exists(iniPath)) {
             out << iniPath << " 已存在,未改动。\n";
         } else {
-            QFile ini(iniPath);
-            if (!ini.open(QIODevice::WriteOnly)) {
-                err << "velmora-setup: cannot write " << iniPath << "\n";
+            const QByteArray content = (QStringLiteral("[服务器地址]\n地址=") + connectionString +
+                                        QStringLiteral("\n版本=") + options.version + QStringLiteral("\n"))
+                                           .toUtf8();
+            const QString failure = writePrivateFile(iniPath, content, parser.value(iniGroup));
+            if (!failure.isEmpty()) {
+                err << "velmora-setup: cannot write " << iniPath << ": " << failure << "\n";
                 return 1;
             }
-            QTextStream s(&ini);
-            s << "[服务器地址]\n地址=" << connectionString << "\n版本=" << options.version << "\n";
             out << "已写入 " << iniPath << "\n";
         }
     }

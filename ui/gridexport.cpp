@@ -1,6 +1,7 @@
 #include "ui/gridexport.h"
 
 #include "data/clock.h"
+#include "data/connection.h"
 #include "data/dataset.h"
 #include "data/sheetwriter.h"
 #include "ui/filedialog.h"
@@ -17,6 +18,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
 #include <limits>
 
 namespace gridexport {
@@ -57,24 +59,71 @@ QString withSuffix(const QString &path)
     return path + QStringLiteral(".xlsx");
 }
 
-QString askPath(QWidget *window, const QString &title)
+// The file as the system resolves it (links and "..": the same file under
+// another spelling), by stat only: nothing is opened.
+QString resolved(const QString &path)
 {
-    const auto dialog = filedialog::create(window, caption(), startFolder(), XlsxFilter + QStringLiteral(";;") + CsvFilter);
-    dialog->setObjectName(QStringLiteral("exportFileDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog->selectFile(proposedName(title));
-    QFileDialog *files = dialog.get();
-    QObject::connect(files, &QFileDialog::filterSelected, files, [files](const QString &filter) {
-        const bool csv = filter == CsvFilter;
-        files->setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
-    });
-    if (modal::exec(files) != QDialog::Accepted || files->selectedFiles().isEmpty())
-        return QString();
-    const QString path = withSuffix(files->selectedFiles().first());
-    lastFolder() = QFileInfo(path).absolutePath();
-    return path;
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+// The SQLite file the grid's rows come from and the files SQLite keeps
+// beside it: an export never replaces any of them.
+bool isDatabaseFile(const QString &path, const Connection &connection)
+{
+    if (connection.engine() != Engine::Sqlite)
+        return false;
+    const QString database = resolved(connection.database().databaseName());
+    const QString target = resolved(path);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        if (target == database + QLatin1String(suffix))
+            return true;
+    return false;
+}
+
+// The file dialog does not ask about replacing a file: the name it returns
+// may still get its extension (withSuffix), so the question is asked here,
+// about the name that will be written. Answering No, or a name that may not
+// be written, shows the dialog again.
+QString askPath(QWidget *window, const QString &title, const Connection &connection)
+{
+    QString folder = startFolder();
+    QString name = proposedName(title);
+    for (;;) {
+        const auto dialog = filedialog::create(window, caption(), folder, XlsxFilter + QStringLiteral(";;") + CsvFilter);
+        dialog->setObjectName(QStringLiteral("exportFileDialog"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setDefaultSuffix(QStringLiteral("xlsx"));
+        dialog->selectFile(name);
+        QFileDialog *files = dialog.get();
+        QObject::connect(files, &QFileDialog::filterSelected, files, [files](const QString &filter) {
+            const bool csv = filter == CsvFilter;
+            files->setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+        });
+        if (modal::exec(files) != QDialog::Accepted || files->selectedFiles().isEmpty())
+            return QString();
+        const QString path = withSuffix(files->selectedFiles().first());
+        const QFileInfo info(path);
+        folder = info.absolutePath();
+        name = info.fileName();
+        const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+        if (isDatabaseFile(path, connection)) {
+            prompt::warn(window, QStringLiteral("%1 是数据库的文件,不能导出到这里。请换一个文件名。").arg(shown));
+            continue;
+        }
+        if (info.isDir()) {
+            prompt::warn(window, QStringLiteral("%1 是一个文件夹,不能导出到这里。请换一个文件名。").arg(shown));
+            continue;
+        }
+        if (info.exists() &&
+            !prompt::confirm(window, QStringLiteral("%1 已经存在。\n要替换它吗?").arg(shown), caption()))
+            continue;
+        lastFolder() = folder;
+        return path;
+    }
 }
 
 // Sheet names may not hold []:*?/\ in a workbook.
@@ -137,7 +186,7 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
         prompt::warn(window, QStringLiteral("没有可以导出的数据"));
         return;
     }
-    const QString path = askPath(window, title);
+    const QString path = askPath(window, title, model->dataSet()->connection());
     if (path.isEmpty())
         return;
 
@@ -152,6 +201,7 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
     progress.setValue(0);
 
     qint64 written = -1;
+    std::optional<FileError> fileFailure;
     QString failure;
     try {
         DataSetExport rows(*model->dataSet(), shownColumns(view));
@@ -174,12 +224,20 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
         } else {
             writer.abort();
         }
+    } catch (const FileError &error) {
+        // The file, not the database: shown as it is, naming the file.
+        written = -1;
+        fileFailure = error;
     } catch (const Failure &error) {
+        // Reading the rows failed: the database's error, explained as
+        // everywhere.
         written = -1;
         failure = error.message();
     }
     progress.close();
-    if (!failure.isEmpty())
+    if (fileFailure)
+        prompt::showError(window, *fileFailure);
+    else if (!failure.isEmpty())
         prompt::showError(window, failure);
     if (written < 0)
         return;

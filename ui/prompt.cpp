@@ -64,6 +64,14 @@ void showError(QWidget *parent, const QString &message)
     ask(parent, errortext::explain(message), errorCaption(), QMessageBox::Critical, QMessageBox::Ok);
 }
 
+void showError(QWidget *parent, const Failure &failure)
+{
+    if (dynamic_cast<const FileError *>(&failure))
+        ask(parent, failure.message(), errorCaption(), QMessageBox::Critical, QMessageBox::Ok);
+    else
+        showError(parent, failure.message());
+}
+
 void setHandler(Handler h)
 {
     handler() = std::move(h);

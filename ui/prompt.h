@@ -41,6 +41,9 @@ bool confirm(QWidget *parent, const QString &text, const QString &caption);
 
 // The standard error box for a failed database action or conversion.
 void showError(QWidget *parent, const QString &message);
+// The same for a failure: a file's failure (FileError) is shown as it is,
+// any other as showError(message) shows it.
+void showError(QWidget *parent, const Failure &failure);
 QString errorCaption();
 
 // Installs a handler in place of real message boxes (nullptr restores them).
@@ -56,7 +59,7 @@ bool guard(QWidget *parent, F &&action)
         action();
         return true;
     } catch (const Failure &error) {
-        showError(parent, error.message());
+        showError(parent, error);
         return false;
     }
 }
