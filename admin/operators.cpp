@@ -1,6 +1,7 @@
 #include "admin/operators.h"
 
 #include "data/data.h"
+#include "data/transaction.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 

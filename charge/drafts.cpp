@@ -1,6 +1,7 @@
 #include "charge/drafts.h"
 
 #include "data/dataset.h"
+#include "data/transaction.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 

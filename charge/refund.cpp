@@ -1,6 +1,7 @@
 #include "charge/refund.h"
 
 #include "data/dberror.h"
+#include "data/transaction.h"
 #include "data/textutil.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "charge/pricing.h"
 #include "data/data.h"
+#include "data/transaction.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 

@@ -2,6 +2,7 @@
 
 #include "data/clock.h"
 #include "data/dberror.h"
+#include "data/transaction.h"
 #include "data/passwordhash.h"
 #include "data/schema.h"
 

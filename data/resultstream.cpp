@@ -3,6 +3,7 @@
 #include "data/cellvalue.h"
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/sidesession.h"
 #include "data/textutil.h"
 
 #include <QSqlError>

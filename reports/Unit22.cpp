@@ -1,6 +1,7 @@
 #include "reports/Unit22.h"
 
 #include "data/connection.h"
+#include "data/sidesession.h"
 #include "data/data.h"
 #include "data/dataset.h"
 #include "data/textutil.h"

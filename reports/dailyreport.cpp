@@ -1,6 +1,8 @@
 #include "reports/dailyreport.h"
 
 #include "data/connection.h"
+#include "data/sidesession.h"
+#include "data/transaction.h"
 #include "data/data.h"
 #include "data/dataset.h"
 #include "data/dberror.h"

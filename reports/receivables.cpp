@@ -1,6 +1,7 @@
 #include "reports/receivables.h"
 
 #include "data/connection.h"
+#include "data/sidesession.h"
 #include "data/dberror.h"
 #include "data/dataset.h"
 #include "data/textutil.h"

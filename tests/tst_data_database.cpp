@@ -5,6 +5,8 @@
 #include "fixtures.h"
 
 #include "data/dataset.h"
+#include "data/sidesession.h"
+#include "data/transaction.h"
 #include "data/dberror.h"
 #include "data/inifile.h"
 #include "data/schema.h"

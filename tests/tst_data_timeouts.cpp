@@ -13,6 +13,7 @@
 
 #include "charge/voucher.h"
 #include "data/dberror.h"
+#include "data/sidesession.h"
 #include "data/errortext.h"
 #include "data/serverwait.h"
 #include "ui/waitnotice.h"
