@@ -59,34 +59,109 @@ pg_result *pgResult(const QSqlQuery &query)
     return *static_cast<PGresult *const *>(handle.constData());
 }
 
+namespace {
+
+// Two decimal digits at p, or -1.
+int twoDigits(const char *p)
+{
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
+        return -1;
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+template <typename T>
+bool wholeNumber(const char *text, qsizetype length, T *value)
+{
+    const auto [end, error] = std::from_chars(text, text + length, *value);
+    return error == std::errc() && end == text + length;
+}
+
+} // namespace
+
+bool isWallClock(const char *p, qsizetype length)
+{
+    if (length != 19 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return false;
+    const int y1 = twoDigits(p), y2 = twoDigits(p + 2), mo = twoDigits(p + 5), d = twoDigits(p + 8);
+    const int h = twoDigits(p + 11), mi = twoDigits(p + 14), s = twoDigits(p + 17);
+    if (y1 < 0 || y2 < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0)
+        return false;
+    return QDate::isValid(y1 * 100 + y2, mo, d) && QTime::isValid(h, mi, s);
+}
+
+ParsedText parseText(const char *text, qsizetype length, schema::Kind kind)
+{
+    ParsedText parsed;
+    switch (kind) {
+    case schema::Kind::Integer: {
+        double d = 0;
+        if (wholeNumber(text, length, &parsed.integer)) {
+            parsed.is = ParsedText::Is::Integer;
+        } else if (wholeNumber(text, length, &d)) {
+            parsed.is = ParsedText::Is::Integer;
+            parsed.integer = qint64(d);
+        }
+        break;
+    }
+    case schema::Kind::Decimal:
+        if (wholeNumber(text, length, &parsed.decimal))
+            parsed.is = ParsedText::Is::Decimal;
+        break;
+    case schema::Kind::DateTime:
+        if (!isWallClock(text, length)) {
+            const QString raw = QString::fromUtf8(text, length);
+            const QString canonical = textutil::wallClock(raw);
+            parsed.is = ParsedText::Is::Canonical;
+            parsed.canonical = canonical.isNull() ? raw : canonical;
+        }
+        break;
+    case schema::Kind::Text:
+        break;
+    }
+    return parsed;
+}
+
+void storeText(RowStore &store, const char *text, qsizetype length, schema::Kind kind)
+{
+    const ParsedText parsed = parseText(text, length, kind);
+    switch (parsed.is) {
+    case ParsedText::Is::Integer:
+        store.addInteger(parsed.integer);
+        return;
+    case ParsedText::Is::Decimal:
+        store.addDouble(parsed.decimal);
+        return;
+    case ParsedText::Is::Canonical:
+        store.addValue(parsed.canonical);
+        return;
+    case ParsedText::Is::Kept:
+        store.addText(text, length);
+        return;
+    }
+}
+
+void storeIntegerText(RowStore &store, qint64 value)
+{
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    store.addText(digits, end - digits);
+}
+
 QVariant fromPg(pg_result *result, int row, int column, schema::Kind kind)
 {
     if (PQgetisnull(result, row, column))
         return QVariant();
     const char *text = PQgetvalue(result, row, column);
     const int length = PQgetlength(result, row, column);
-    switch (kind) {
-    case schema::Kind::Integer: {
-        qint64 v = 0;
-        if (const auto [end, error] = std::from_chars(text, text + length, v); error == std::errc() && end == text + length)
-            return v;
-        double d = 0;
-        if (const auto [end, error] = std::from_chars(text, text + length, d); error == std::errc() && end == text + length)
-            return qint64(d);
-        break;
-    }
-    case schema::Kind::Decimal: {
-        double d = 0;
-        if (const auto [end, error] = std::from_chars(text, text + length, d); error == std::errc() && end == text + length)
-            return d;
-        break;
-    }
-    case schema::Kind::DateTime: {
-        const QString raw = QString::fromLatin1(text, length);
-        const QString canonical = textutil::wallClock(raw);
-        return canonical.isNull() ? raw : canonical;
-    }
-    case schema::Kind::Text:
+    const ParsedText parsed = parseText(text, length, kind);
+    switch (parsed.is) {
+    case ParsedText::Is::Integer:
+        return parsed.integer;
+    case ParsedText::Is::Decimal:
+        return parsed.decimal;
+    case ParsedText::Is::Canonical:
+        return parsed.canonical;
+    case ParsedText::Is::Kept:
         break;
     }
     return QString::fromUtf8(text, length);

@@ -1,6 +1,8 @@
 #include "data/dataset.h"
 
 #include "data/cellvalue.h"
+#include "data/driverreader.h"
+#include "data/sqlitereader.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
 
@@ -71,81 +73,6 @@ QDateTime localDateTime(const QString &text)
     return QDateTime(date, time);
 }
 
-// Two decimal digits at p, or -1.
-int twoDigits(const char *p)
-{
-    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9')
-        return -1;
-    return (p[0] - '0') * 10 + (p[1] - '0');
-}
-
-// "yyyy-MM-dd HH:mm:ss" with a real date and time: the form the client keeps
-// date-times in, and what both engines hand back for them.
-bool isWallClock(const char *p, qsizetype length)
-{
-    if (length != 19 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
-        return false;
-    const int y1 = twoDigits(p), y2 = twoDigits(p + 2), mo = twoDigits(p + 5), d = twoDigits(p + 8);
-    const int h = twoDigits(p + 11), mi = twoDigits(p + 14), s = twoDigits(p + 17);
-    if (y1 < 0 || y2 < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0)
-        return false;
-    return QDate::isValid(y1 * 100 + y2, mo, d) && QTime::isValid(h, mi, s);
-}
-
-void addDecimalText(RowStore &store, qint64 value)
-{
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    store.addText(digits, end - digits);
-}
-
-// The column type Qt's SQLite driver reports: from the declared type, or for
-// an expression from the first row's value.
-int sqliteDriverType(sqlite3_stmt *statement, int column, bool haveRow)
-{
-    if (const char *declared = sqlite3_column_decltype(statement, column); declared && *declared) {
-        const QByteArray type = QByteArray(declared).toLower();
-        if (type == "integer" || type == "int")
-            return QMetaType::Int;
-        if (type == "double" || type == "float" || type == "real" || type.startsWith("numeric"))
-            return QMetaType::Double;
-        if (type == "blob")
-            return QMetaType::QByteArray;
-        if (type == "boolean" || type == "bool")
-            return QMetaType::Bool;
-        return QMetaType::QString;
-    }
-    if (!haveRow)
-        return QMetaType::UnknownType;
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return QMetaType::Int;
-    case SQLITE_FLOAT:
-        return QMetaType::Double;
-    case SQLITE_BLOB:
-        return QMetaType::QByteArray;
-    case SQLITE_TEXT:
-        return QMetaType::QString;
-    default:
-        return QMetaType::UnknownType;
-    }
-}
-
-sqlite3 *sqliteHandle(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-// The engine's message in the form the driver gives it ("<engine's text>
-// Unable to fetch row"), which the error texts shown to the desk read.
-DbError sqliteError(sqlite3 *db, const char *what)
-{
-    return DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QLatin1Char(' ') + QString::fromLatin1(what));
-}
-
 } // namespace
 
 DataSet::DataSet(Connection &connection, QObject *parent) : QObject(parent), m_connection(connection) {}
@@ -206,31 +133,21 @@ void DataSet::open()
     if (isOpen())
         close();
     m_connection.beforeStatement();
-    if (m_connection.engine() == Engine::Sqlite && openOnSqlite()) {
-        showFirstPage();
-        endOnSuccess();
-        return;
-    }
-    auto query = std::make_unique<QSqlQuery>(m_connection.database());
-    // Forward only: the driver keeps no rows of its own (on PostgreSQL it
-    // reads the result row by row).
-    query->setForwardOnly(true);
-    bool ran = false;
-    m_connection.wait([&] { ran = query->exec(m_sql); });
-    if (!ran)
-        throw DbError(query->lastError().text());
+    std::unique_ptr<RowReader> reader;
+    if (m_connection.engine() == Engine::Sqlite)
+        reader = sqlitereader::open(m_connection, m_sql);
+    if (!reader)
+        reader = driverreader::open(m_connection, m_sql);
     m_table = singleTable(m_sql);
-    const QSqlRecord record = query->record();
-    QStringList names;
-    QVector<int> types;
-    for (int i = 0; i < record.count(); ++i) {
-        names << record.fieldName(i);
-        types << record.field(i).metaType().id();
-    }
-    setColumns(names, types);
-    m_query = std::move(query);
+    setColumns(reader->names(), reader->driverTypes());
     m_readFromQuery = 0;
     m_queryTotal = -1;
+    if (!reader->atEnd()) {
+        m_reader = std::move(reader);
+        // A statement read past the driver must end before its handle closes.
+        if (m_connection.engine() == Engine::Sqlite)
+            m_connection.addOpenStatement(this, [this] { finishQuery(); });
+    }
     showFirstPage();
     endOnSuccess();
 }
@@ -244,58 +161,12 @@ void DataSet::showFirstPage()
         close();
         throw;
     }
-    if (m_query && m_connection.engine() == Engine::Postgres)
+    if (m_reader && m_connection.engine() == Engine::Postgres)
         m_connection.addPendingReader(this, [this] { readRows(std::numeric_limits<int>::max()); });
     m_current = m_store.size() == 0 ? -1 : 0;
     m_eof = m_store.size() == 0;
     emit reset();
     emit currentRowChanged(m_current);
-}
-
-// Prepares and steps the statement on the SQLite handle itself: Qt's driver
-// would turn every text into UTF-16 and every cell into a QVariant.
-bool DataSet::openOnSqlite()
-{
-    sqlite3 *db = sqliteHandle(m_connection.database());
-    if (!db)
-        return false;
-    const QByteArray sql = m_sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, &tail) != SQLITE_OK)
-        throw sqliteError(db, "Unable to execute statement");
-    if (!statement)
-        throw DbError(QStringLiteral("Unable to execute statement"));
-    for (const char *rest = tail; rest && rest < sql.constData() + sql.size(); ++rest)
-        if (!std::isspace(static_cast<unsigned char>(*rest)) && *rest != ';') {
-            sqlite3_finalize(statement);
-            throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
-        }
-    const int step = sqlite3_step(statement);
-    if (step != SQLITE_ROW && step != SQLITE_DONE) {
-        const DbError error = sqliteError(db, "Unable to fetch row");
-        sqlite3_finalize(statement);
-        throw error;
-    }
-    m_table = singleTable(m_sql);
-    QStringList names;
-    QVector<int> types;
-    const int columns = sqlite3_column_count(statement);
-    for (int i = 0; i < columns; ++i) {
-        names << QString::fromUtf8(sqlite3_column_name(statement, i)).remove(QLatin1Char('"'));
-        types << sqliteDriverType(statement, i, step == SQLITE_ROW);
-    }
-    setColumns(names, types);
-    m_readFromQuery = 0;
-    m_queryTotal = -1;
-    if (step == SQLITE_ROW) {
-        m_statement = statement;
-        m_rowWaiting = true;
-        m_connection.addOpenStatement(this, [this] { finishQuery(); });
-    } else {
-        sqlite3_finalize(statement);
-    }
-    return true;
 }
 
 void DataSet::setColumns(const QStringList &names, const QVector<int> &driverTypes)
@@ -317,193 +188,34 @@ void DataSet::setColumns(const QStringList &names, const QVector<int> &driverTyp
 
 int DataSet::readRows(int limit) const
 {
-    if (m_statement)
-        return readSqliteRows(limit);
-    if (!m_query)
+    if (!m_reader)
         return 0;
     const int first = m_store.size();
-    int count = 0;
-    const int columns = int(m_columns.size());
-    QVector<QVariant> row(columns);
-    while (count < limit) {
-        bool fetched = false;
-        m_connection.wait([&] { fetched = m_query->next(); }, Connection::Wait::Fetch);
-        if (!fetched) {
-            const QSqlError error = m_query->lastError();
+    auto announce = [this, first] {
+        const int count = m_store.size() - first;
+        m_readFromQuery += count;
+        if (m_reader && m_reader->atEnd())
             finishQuery();
-            if (error.isValid())
-                throw DbError(error.text());
-            break;
-        }
-        if (PGresult *result = cellvalue::pgResult(*m_query)) {
-            storePostgresRow(result, PQntuples(result) == 1 ? 0 : m_query->at());
-        } else {
-            for (int i = 0; i < columns; ++i)
-                row[i] = cellvalue::normalise(m_query->value(i), m_kinds[i]);
-            m_store.append(row);
-        }
-        ++count;
+        if (count > 0)
+            emit const_cast<DataSet *>(this)->rowsFetched(first, first + count - 1);
+        return count;
+    };
+    try {
+        m_reader->read(m_store, m_kinds, limit);
+    } catch (...) {
+        announce(); // the rows read before the failure stay, and are shown
+        throw;
     }
-    m_readFromQuery += count;
-    if (count > 0)
-        emit const_cast<DataSet *>(this)->rowsFetched(first, first + count - 1);
-    return count;
-}
-
-int DataSet::readSqliteRows(int limit) const
-{
-    const int first = m_store.size();
-    int count = 0;
-    while (count < limit) {
-        if (!m_rowWaiting) {
-            const int step = sqlite3_step(m_statement);
-            if (step == SQLITE_DONE) {
-                finishQuery();
-                break;
-            }
-            if (step != SQLITE_ROW) {
-                const DbError error = sqliteError(sqlite3_db_handle(m_statement), "Unable to fetch row");
-                finishQuery();
-                if (count > 0)
-                    emit const_cast<DataSet *>(this)->rowsFetched(first, first + count - 1);
-                throw error;
-            }
-        }
-        m_rowWaiting = false;
-        storeSqliteRow();
-        ++count;
-    }
-    m_readFromQuery += count;
-    if (count > 0)
-        emit const_cast<DataSet *>(this)->rowsFetched(first, first + count - 1);
-    return count;
-}
-
-// One row of the SQLite statement into the store. The usual cells (numbers
-// in number columns, texts in text columns, canonical date-times) go in as
-// the engine holds them; anything else as the driver's value would after
-// cellvalue::normalise().
-void DataSet::storeSqliteRow() const
-{
-    sqlite3_stmt *statement = m_statement;
-    const int columns = int(m_columns.size());
-    m_store.beginRow(columns);
-    for (int i = 0; i < columns; ++i) {
-        const schema::Kind kind = m_kinds[i];
-        switch (sqlite3_column_type(statement, i)) {
-        case SQLITE_NULL:
-            m_store.addNull();
-            continue;
-        case SQLITE_INTEGER: {
-            const qint64 v = sqlite3_column_int64(statement, i);
-            if (kind == schema::Kind::Integer) {
-                m_store.addInteger(v);
-                continue;
-            }
-            if (kind == schema::Kind::Decimal) {
-                m_store.addDouble(double(v));
-                continue;
-            }
-            if (kind == schema::Kind::Text) {
-                addDecimalText(m_store, v);
-                continue;
-            }
-            m_store.addValue(cellvalue::normalise(v, kind));
-            continue;
-        }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(statement, i);
-            if (kind == schema::Kind::Decimal)
-                m_store.addDouble(v);
-            else
-                m_store.addValue(cellvalue::normalise(v, kind));
-            continue;
-        }
-        case SQLITE_TEXT: {
-            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-            const int length = sqlite3_column_bytes(statement, i);
-            if (kind == schema::Kind::Text || (kind == schema::Kind::DateTime && isWallClock(text, length)))
-                m_store.addText(text, length);
-            else
-                m_store.addValue(cellvalue::normalise(QString::fromUtf8(text, length), kind));
-            continue;
-        }
-        default: { // a blob
-            const char *bytes = static_cast<const char *>(sqlite3_column_blob(statement, i));
-            const int length = sqlite3_column_bytes(statement, i);
-            m_store.addValue(cellvalue::normalise(QByteArray(bytes, length), kind));
-        }
-        }
-    }
-    m_store.endRow();
-}
-
-// One row of a PostgreSQL result into the store, from the server's text.
-void DataSet::storePostgresRow(PGresult *result, int row) const
-{
-    const int columns = int(m_columns.size());
-    m_store.beginRow(columns);
-    for (int i = 0; i < columns; ++i) {
-        if (PQgetisnull(result, row, i)) {
-            m_store.addNull();
-            continue;
-        }
-        const char *text = PQgetvalue(result, row, i);
-        const int length = PQgetlength(result, row, i);
-        switch (m_kinds[i]) {
-        case schema::Kind::Integer: {
-            qint64 v = 0;
-            if (const auto [end, error] = std::from_chars(text, text + length, v);
-                error == std::errc() && end == text + length) {
-                m_store.addInteger(v);
-                continue;
-            }
-            double d = 0;
-            if (const auto [end, error] = std::from_chars(text, text + length, d);
-                error == std::errc() && end == text + length) {
-                m_store.addInteger(qint64(d));
-                continue;
-            }
-            break;
-        }
-        case schema::Kind::Decimal: {
-            double d = 0;
-            if (const auto [end, error] = std::from_chars(text, text + length, d);
-                error == std::errc() && end == text + length) {
-                m_store.addDouble(d);
-                continue;
-            }
-            break;
-        }
-        case schema::Kind::DateTime: {
-            if (isWallClock(text, length))
-                break;
-            const QString raw = QString::fromUtf8(text, length);
-            const QString canonical = textutil::wallClock(raw);
-            m_store.addValue(canonical.isNull() ? raw : canonical);
-            continue;
-        }
-        case schema::Kind::Text:
-            break;
-        }
-        m_store.addText(text, length);
-    }
-    m_store.endRow();
+    return announce();
 }
 
 void DataSet::finishQuery() const
 {
-    if (m_statement) {
-        m_connection.removeOpenStatement(this);
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        m_rowWaiting = false;
-    }
-    if (!m_query)
+    if (!m_reader)
         return;
+    m_connection.removeOpenStatement(this);
     m_connection.removePendingReader(this);
-    m_query->finish();
-    m_query.reset();
+    m_reader.reset();
 }
 
 int DataSet::fetchMore(int rows)

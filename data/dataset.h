@@ -1,5 +1,6 @@
 #pragma once
 #include "data/connection.h"
+#include "data/rowreader.h"
 #include "data/rowstore.h"
 #include "data/schema.h"
 
@@ -13,7 +14,6 @@
 #include <optional>
 
 class QSqlQuery;
-struct sqlite3_stmt;
 
 // A query over the shared connection, read by column name (Latin letters
 // without regard to case) and written back row by row. Every failure throws
@@ -70,7 +70,7 @@ public:
     int recordCount() const;    // exact; see above
     bool isEmpty() const;
     int fetchedCount() const { return m_store.size(); } // rows read so far
-    bool hasMoreRows() const { return m_query != nullptr || m_statement != nullptr; }
+    bool hasMoreRows() const { return m_reader != nullptr; }
     int fetchMore(int rows = PageRows); // returns how many came
     static constexpr int PageRows = 256;
     int currentRow() const { return m_current; } // -1 when there is none
@@ -152,11 +152,7 @@ private:
     QVector<QVariant> runReturningRow(QSqlQuery &query, const QString *sql = nullptr);
     QVector<QVariant> runWrite(const QString &sql, const QVariantList &values);
     void setColumns(const QStringList &names, const QVector<int> &driverTypes);
-    bool openOnSqlite();           // false when the driver gives no SQLite handle
     int readRows(int limit) const; // from the open result; returns how many
-    int readSqliteRows(int limit) const;
-    void storeSqliteRow() const;
-    void storePostgresRow(struct pg_result *result, int row) const;
     bool haveRow(int row) const;   // reads up to that row when needed
     void finishQuery() const;
     void showFirstPage(); // of a statement just started
@@ -169,9 +165,7 @@ private:
     QStringList m_columns;
     QVector<schema::Kind> m_kinds;
     mutable RowStore m_store;
-    mutable std::unique_ptr<QSqlQuery> m_query; // the result still being read (driver)
-    mutable sqlite3_stmt *m_statement = nullptr; // or the SQLite statement still being read
-    mutable bool m_rowWaiting = false;            // its current step holds a row not stored yet
+    mutable std::unique_ptr<RowReader> m_reader; // the result while rows are left to read
     mutable qint64 m_readFromQuery = 0;
     mutable qint64 m_queryTotal = -1;            // counted by the engine
     int m_current = -1;
