@@ -2,6 +2,7 @@
 
 #include "data/cellvalue.h"
 #include "data/driverreader.h"
+#include "data/rowwriter.h"
 #include "data/sqlitereader.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
@@ -605,21 +606,7 @@ void DataSet::setNull(const QString &name)
 
 QVariant DataSet::bindValue(int column, const QVariant &value) const
 {
-    if (value.isNull())
-        return QVariant(QMetaType(QMetaType::QString)); // NULL
-    switch (m_kinds[column]) {
-    case schema::Kind::Integer:
-        return value.toLongLong();
-    case schema::Kind::Decimal:
-        // Sent as decimal text so that PostgreSQL keeps the exact number.
-        return value.metaType().id() == QMetaType::Double ? textutil::general(value.toDouble()) : value.toString();
-    case schema::Kind::DateTime:
-        // Sent as wall-clock text: no engine or driver shifts it by a time zone.
-        return value.toString();
-    case schema::Kind::Text:
-        return value.toString();
-    }
-    return value;
+    return rowwriter::bindValue(m_kinds[column], value);
 }
 
 QString DataSet::keyColumn() const
@@ -632,69 +619,14 @@ QString DataSet::keyColumn() const
     return QString();
 }
 
-// Runs a write to its end and checks how it ended: SQLite finishes (and, out
-// of a transaction, commits) a statement only when it is stepped to its end,
-// so a failure such as a full disk shows there and nowhere else.
-QVector<QVariant> DataSet::runReturningRow(QSqlQuery &query, const QString *sql)
-{
-    struct Reset
-    {
-        QSqlQuery &query;
-        ~Reset() { query.finish(); }
-    } reset{query};
-    bool ran = false;
-    QVector<QSqlRecord> rows; // a write returns one row; the rest are read to the end
-    m_connection.wait([&] {
-        ran = sql ? query.exec(*sql) : query.exec();
-        if (!ran)
-            return;
-        while (query.next())
-            if (rows.isEmpty())
-                rows << query.record();
-    });
-    if (!ran || query.lastError().isValid())
-        throw DbError(query.lastError().text());
-    QVector<QVariant> row;
-    if (!rows.isEmpty()) {
-        // The row's columns, then any extra value asked for (see setPostExtra).
-        const QSqlRecord &record = rows.first();
-        const int count = std::max(int(m_columns.size()), record.count());
-        row.resize(count);
-        for (int i = 0; i < count; ++i)
-            row[i] = i < m_columns.size() ? cellvalue::normalise(record.value(i), m_kinds[i]) : record.value(i);
-    }
-    return row;
-}
-
-// A write with its values: on SQLite a statement prepared once per text and
-// bound; on PostgreSQL one statement with the values as literals made by the
-// driver's own quoting (the text alone reaches the server, in one round trip,
-// instead of PREPARE, EXECUTE and DEALLOCATE).
 QVector<QVariant> DataSet::runWrite(const QString &sql, const QVariantList &values)
 {
-    if (m_connection.engine() == Engine::Postgres) {
-        const QSqlDriver *driver = m_connection.database().driver();
-        QString text;
-        int next = 0;
-        for (const QChar c : sql) {
-            if (c == u'?' && next < values.size()) {
-                const QVariant &v = values[next++];
-                QSqlField field(QString(), v.metaType());
-                field.setValue(v);
-                text += driver->formatValue(field);
-            } else {
-                text += c;
-            }
-        }
-        m_connection.beforeStatement();
-        QSqlQuery query(m_connection.database());
-        query.setForwardOnly(true);
-        return runReturningRow(query, &text);
-    }
-    QSqlQuery &query = m_connection.prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    return runReturningRow(query);
+    const QVector<QVariant> raw = rowwriter::run(m_connection, sql, values);
+    // The row's columns, then any extra value asked for (see setPostExtra).
+    QVector<QVariant> row(raw.size());
+    for (int i = 0; i < raw.size(); ++i)
+        row[i] = i < m_columns.size() ? cellvalue::normalise(raw[i], m_kinds[i]) : raw[i];
+    return row;
 }
 
 void DataSet::post()
@@ -731,14 +663,7 @@ void DataSet::post()
     m_expressions.clear();
 
     if (m_state == State::Insert) {
-        QString sql;
-        if (names.isEmpty()) {
-            sql = QStringLiteral("insert into %1 default values").arg(m_table);
-        } else {
-            sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(m_table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        }
-        const QVector<QVariant> stored = runWrite(sql + returning, values);
+        const QVector<QVariant> stored = runWrite(rowwriter::insertStatement(m_table, names, marks) + returning, values);
         if (stored.isEmpty())
             throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
         keep(stored);
@@ -747,13 +672,9 @@ void DataSet::post()
             const QString key = keyColumn();
             if (key.isEmpty())
                 throw DbError(QStringLiteral("表 %1 没有主键,不能修改记录").arg(m_table));
-            QStringList sets;
-            for (int i = 0; i < names.size(); ++i)
-                sets << names[i] + QLatin1Char('=') + marks[i];
-            const QString sql = QStringLiteral("update %1 set %2 where %3=?")
-                                    .arg(m_table, sets.join(QLatin1Char(',')), key);
             values << m_before[fieldIndex(key)].toLongLong();
-            const QVector<QVariant> stored = runWrite(sql + returning, values);
+            const QVector<QVariant> stored =
+                runWrite(rowwriter::updateStatement(m_table, names, marks, key) + returning, values);
             if (stored.isEmpty())
                 throw DbError(QStringLiteral("这条记录已被删除,修改没有保存"));
             keep(stored);
@@ -796,7 +717,7 @@ void DataSet::deleteCurrent()
     const QString key = keyColumn();
     if (m_table.isEmpty() || key.isEmpty())
         throw DbError(QStringLiteral("这个查询结果不能删除记录"));
-    runWrite(QStringLiteral("delete from %1 where %2=?").arg(m_table, key),
+    runWrite(rowwriter::deleteStatement(m_table, key),
              {m_store.cell(m_current, fieldIndex(key)).toLongLong()});
     const int row = m_current;
     emit rowAboutToBeRemoved(row);

@@ -149,7 +149,7 @@ private:
     QVariant convertText(int column, const QString &text) const;
     QVariant bindValue(int column, const QVariant &value) const;
     QString keyColumn() const;
-    QVector<QVariant> runReturningRow(QSqlQuery &query, const QString *sql = nullptr);
+    // A write through rowwriter; the row it returned in the columns' kinds.
     QVector<QVariant> runWrite(const QString &sql, const QVariantList &values);
     void setColumns(const QStringList &names, const QVector<int> &driverTypes);
     int readRows(int limit) const; // from the open result; returns how many
