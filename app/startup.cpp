@@ -1,14 +1,14 @@
 #include "app/startup.h"
 
-#include "app/denglu.h"
-#include "app/mainform.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "ui/chinese.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
 #include "ui/termination.h"
 #include "ui/waitnotice.h"
 #include "charge/drafts.h"
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -11,7 +11,7 @@
 #include "printing/pagepainter.h"
 #include "printing/report.h"
 #include "reports/dailyreport.h"
-#include "reports/ribaotemplate.h"
+#include "reports/dailyreporttemplate.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "reports/dailyreport.h"
 
 #include "data/connection.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/textutil.h"

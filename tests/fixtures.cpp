@@ -3,7 +3,7 @@
 #include "testdb.h"
 
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/serverwait.h"
 

@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "app/denglu.h"
+#include "app/loginwindow.h"
 #include "app/startup.h"
 #include "ui/modal.h"
 #include "ui/prompt.h"

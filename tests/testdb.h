@@ -3,7 +3,7 @@
 // temporary SQLite file and on the throwaway PostgreSQL server of the test run
 // (VELMORA_TEST_ENGINE=sqlite|pg).
 #include "data/connection.h"
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -5,11 +5,11 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "charge/maipiao.h"
+#include "charge/frontdeskwindow.h"
 #include "charge/refund.h"
-#include "charge/utuifei.h"
+#include "charge/depositrefundwindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

@@ -16,7 +16,7 @@
 
 #include "charge/drafts.h"
 #include "charge/pricing.h"
-#include "charge/shoufei.h"
+#include "charge/chargevoucherwindow.h"
 #include "charge/voucher.h"
 #include "data/dberror.h"
 #include "data/errortext.h"

@@ -5,12 +5,12 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "charge/maipiao.h"
-#include "charge/shoufei.h"
+#include "charge/frontdeskwindow.h"
+#include "charge/chargevoucherwindow.h"
 #include "charge/voucher.h"
-#include "charge/xuanze.h"
+#include "charge/feelinewindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 

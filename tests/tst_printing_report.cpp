@@ -9,7 +9,7 @@
 #include "data/dataset.h"
 #include "printing/pagepainter.h"
 #include "printing/report.h"
-#include "reports/ribaotemplate.h"
+#include "reports/dailyreporttemplate.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -4,11 +4,11 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
-#include "reports/ulog.h"
-#include "reports/umingxi.h"
-#include "reports/uyingshou.h"
+#include "reports/logwindow.h"
+#include "reports/chargedetailswindow.h"
+#include "reports/receivableswindow.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

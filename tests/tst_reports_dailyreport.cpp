@@ -4,14 +4,14 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "app/mainform.h"
+#include "app/mainwindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/errortext.h"
 #include "printing/pagepainter.h"
 #include "printing/reportpreview.h"
-#include "reports/ubaobiao.h"
+#include "reports/dailyreportwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

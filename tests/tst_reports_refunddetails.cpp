@@ -4,9 +4,9 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "app/mainform.h"
+#include "app/mainwindow.h"
 #include "data/clock.h"
-#include "reports/utuifeimx.h"
+#include "reports/refunddetailswindow.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>

@@ -6,7 +6,7 @@
 
 #include "data/dataset.h"
 #include "printing/reportpreview.h"
-#include "reports/Unit22.h"
+#include "reports/voucherlookupwindow.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

@@ -6,15 +6,15 @@
 #include "shellsupport.h"
 #include "uiscript.h"
 
-#include "app/denglu.h"
-#include "app/guanyu.h"
-#include "app/mainform.h"
+#include "app/loginwindow.h"
+#include "app/aboutwindow.h"
+#include "app/mainwindow.h"
 #include "app/maker.h"
 #include "app/startup.h"
 #include "ui/chinese.h"
 #include "ui/termination.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/passwordhash.h"
 
 #include <QAction>

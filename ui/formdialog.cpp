@@ -1,6 +1,6 @@
 #include "ui/formdialog.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 
 #include <QGuiApplication>

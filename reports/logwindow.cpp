@@ -1,6 +1,6 @@
-#include "reports/ulog.h"
+#include "reports/logwindow.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "ui/listlayout.h"
 #include "ui/prompt.h"

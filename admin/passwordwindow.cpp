@@ -1,6 +1,6 @@
-#include "admin/usetpass.h"
+#include "admin/passwordwindow.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/login.h"
 #include "data/textutil.h"

@@ -1,4 +1,4 @@
-#include "reports/ribaotemplate.h"
+#include "reports/dailyreporttemplate.h"
 
 static void registerRibaoResources()
 {

@@ -1,7 +1,7 @@
-#include "admin/urenyuan.h"
+#include "admin/operatorswindow.h"
 
 #include "admin/operators.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "ui/grid.h"

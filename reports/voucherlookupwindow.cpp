@@ -1,7 +1,7 @@
-#include "reports/Unit22.h"
+#include "reports/voucherlookupwindow.h"
 
 #include "data/connection.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "printing/reportpreview.h"

@@ -1,13 +1,13 @@
-#include "charge/maipiao.h"
+#include "charge/frontdeskwindow.h"
 
 #include "ui/grid.h"
 #include "ui/modal.h"
 #include "ui/prompt.h"
 #include "ui/listlayout.h"
 #include "ui/look.h"
-#include "charge/shoufei.h"
-#include "charge/utuifei.h"
-#include "data/data.h"
+#include "charge/chargevoucherwindow.h"
+#include "charge/depositrefundwindow.h"
+#include "data/desksession.h"
 #include "data/textutil.h"
 
 #include <QLabel>

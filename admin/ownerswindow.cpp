@@ -1,6 +1,6 @@
-#include "admin/userguanli.h"
+#include "admin/ownerswindow.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "ui/grid.h"

@@ -1,4 +1,4 @@
-#include "charge/shoufei.h"
+#include "charge/chargevoucherwindow.h"
 
 #include "ui/grid.h"
 #include "ui/modal.h"
@@ -6,9 +6,9 @@
 #include "ui/look.h"
 #include "charge/chargeflow.h"
 #include "charge/drafts.h"
-#include "charge/xuanze.h"
+#include "charge/feelinewindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/textutil.h"
 #include "printing/reportpreview.h"
 

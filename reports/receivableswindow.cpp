@@ -1,6 +1,6 @@
-#include "reports/uyingshou.h"
+#include "reports/receivableswindow.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "reports/receivables.h"

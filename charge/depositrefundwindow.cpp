@@ -1,7 +1,7 @@
-#include "charge/utuifei.h"
+#include "charge/depositrefundwindow.h"
 
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "ui/grid.h"
 #include "ui/listlayout.h"
 #include "ui/prompt.h"

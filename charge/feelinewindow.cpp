@@ -1,11 +1,11 @@
-#include "charge/xuanze.h"
+#include "charge/feelinewindow.h"
 
 #include "ui/prompt.h"
 #include "ui/look.h"
 #include "charge/pricing.h"
 #include "charge/voucher.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include <QComboBox>
 #include <QDateEdit>

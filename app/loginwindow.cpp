@@ -1,10 +1,10 @@
-#include "app/denglu.h"
+#include "app/loginwindow.h"
 
 #include "ui/pictures.h"
 #include "ui/prompt.h"
 #include "app/startup.h"
 #include "ui/termination.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/gates.h"
 #include "data/login.h"
 

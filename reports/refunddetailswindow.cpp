@@ -1,7 +1,7 @@
-#include "reports/utuifeimx.h"
+#include "reports/refunddetailswindow.h"
 
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "ui/grid.h"

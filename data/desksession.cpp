@@ -1,4 +1,4 @@
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include "data/clock.h"
 #include "data/dberror.h"

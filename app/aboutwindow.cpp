@@ -1,9 +1,9 @@
-#include "app/guanyu.h"
+#include "app/aboutwindow.h"
 
 #include "app/maker.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/gates.h"
 #include "data/inifile.h"
 

@@ -1,6 +1,6 @@
-#include "reports/umingxi.h"
+#include "reports/chargedetailswindow.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
 #include "reports/chargedetails.h"
