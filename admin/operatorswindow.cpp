@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-TForm20::TForm20(QWidget *parent)
+OperatorsWindow::OperatorsWindow(QWidget *parent)
     : FormDialog(parent), m_administrator(operators::isAdministrator(shared.currentOperator))
 {
     setObjectName(QStringLiteral("TForm20"));
@@ -24,118 +24,118 @@ TForm20::TForm20(QWidget *parent)
     setFixedSize(895, 433);
     setCentredOnScreen(true);
 
-    qry1 = sharedQuery("qry1");
+    accounts = sharedQuery("qry1");
 
     listlayout::Builder list(this);
-    dbgrd1 = list.grid("dbgrd1", qry1, {.smallTitles = false});
+    accountsGrid = list.grid("dbgrd1", accounts, {.smallTitles = false});
     listlayout::Band bottom = list.band("pnl1");
-    lbl1 = bottom.label(QStringLiteral("姓名:"), "lbl1");
-    edt1 = bottom.box("edt1", 160);
-    look::setPixels(edt1, 24);
-    btn1 = bottom.button(QStringLiteral("增加人员"), "btn1");
-    btn2 = bottom.button(QStringLiteral("删除人员"), "btn2");
-    btn4 = bottom.button(QStringLiteral("允许开票"), "btn4");
-    btn5 = bottom.button(QStringLiteral("取消开票"), "btn5");
-    btn6 = bottom.button(QStringLiteral("清空密码"), "btn6");
-    btn3 = bottom.button(QStringLiteral("关闭"), "btn3");
+    nameLabel = bottom.label(QStringLiteral("姓名:"), "lbl1");
+    nameEdit = bottom.box("edt1", 160);
+    look::setPixels(nameEdit, 24);
+    addButton = bottom.button(QStringLiteral("增加人员"), "btn1");
+    deleteButton = bottom.button(QStringLiteral("删除人员"), "btn2");
+    grantButton = bottom.button(QStringLiteral("允许开票"), "btn4");
+    withdrawButton = bottom.button(QStringLiteral("取消开票"), "btn5");
+    resetPasswordButton = bottom.button(QStringLiteral("清空密码"), "btn6");
+    closeButton = bottom.button(QStringLiteral("关闭"), "btn3");
     // The administrator's own tools; the window of any other operator has none.
-    for (QPushButton *b : {btn4, btn5, btn6})
+    for (QPushButton *b : {grantButton, withdrawButton, resetPasswordButton})
         b->setVisible(m_administrator);
 
-    connect(btn1, &QPushButton::clicked, this, &TForm20::btn1Click);
-    connect(btn2, &QPushButton::clicked, this, &TForm20::btn2Click);
-    connect(btn3, &QPushButton::clicked, this, &TForm20::btn3Click);
-    connect(btn4, &QPushButton::clicked, this, &TForm20::btn4Click);
-    connect(btn5, &QPushButton::clicked, this, &TForm20::btn5Click);
-    connect(btn6, &QPushButton::clicked, this, &TForm20::btn6Click);
+    connect(addButton, &QPushButton::clicked, this, &OperatorsWindow::onAddClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &OperatorsWindow::onDeleteClicked);
+    connect(closeButton, &QPushButton::clicked, this, &OperatorsWindow::onCloseClicked);
+    connect(grantButton, &QPushButton::clicked, this, &OperatorsWindow::onGrantClicked);
+    connect(withdrawButton, &QPushButton::clicked, this, &OperatorsWindow::onWithdrawClicked);
+    connect(resetPasswordButton, &QPushButton::clicked, this, &OperatorsWindow::onResetPasswordClicked);
 }
 
-void TForm20::FormShow()
+void OperatorsWindow::onFirstShow()
 {
-    prompt::guard(this, [&] { chushi(); });
+    prompt::guard(this, [&] { listAccounts(); });
 }
 
-void TForm20::chushi()
+void OperatorsWindow::listAccounts()
 {
-    qry1->close();
-    qry1->setSql(operators::listStatement(m_administrator));
-    qry1->open();
-    kuandu();
+    accounts->close();
+    accounts->setSql(operators::listStatement(m_administrator));
+    accounts->open();
+    setColumnWidths();
 }
 
-void TForm20::kuandu()
+void OperatorsWindow::setColumnWidths()
 {
-    grid::setColumnWidth(dbgrd1, 1, 250);
+    grid::setColumnWidth(accountsGrid, 1, 250);
 }
 
-void TForm20::btn1Click()
+void OperatorsWindow::onAddClicked()
 {
-    const QString name = textutil::trim(edt1->text());
+    const QString name = textutil::trim(nameEdit->text());
     if (name.isEmpty())
         return;
     prompt::guard(this, [&] {
-        const QString refusal = operators::addRefusal(kvddm->con1, name);
+        const QString refusal = operators::addRefusal(deskSession()->connection, name);
         if (!refusal.isEmpty()) {
             prompt::warn(this, refusal);
             return;
         }
-        operators::add(*qry1, name);
-        kuandu();
-        edt1->clear();
+        operators::add(*accounts, name);
+        setColumnWidths();
+        nameEdit->clear();
     });
 }
 
-void TForm20::btn2Click()
+void OperatorsWindow::onDeleteClicked()
 {
-    if (!qry1->hasCurrentRow())
+    if (!accounts->hasCurrentRow())
         return;
-    const QString refusal = operators::deleteRefusal(qry1->asText(QStringLiteral("用户名")), shared.currentOperator);
+    const QString refusal = operators::deleteRefusal(accounts->asText(QStringLiteral("用户名")), shared.currentOperator);
     if (!refusal.isEmpty()) {
         prompt::warn(this, refusal);
         return;
     }
-    prompt::guard(this, [&] { qry1->deleteCurrent(); });
+    prompt::guard(this, [&] { accounts->deleteCurrent(); });
 }
 
-void TForm20::btn3Click()
+void OperatorsWindow::onCloseClicked()
 {
     close();
 }
 
-bool TForm20::confirmFor(const QString &question)
+bool OperatorsWindow::confirmFor(const QString &question)
 {
-    if (!m_administrator || !qry1->hasCurrentRow())
+    if (!m_administrator || !accounts->hasCurrentRow())
         return false;
-    return prompt::confirm(this, question.arg(textutil::trim(qry1->asText(QStringLiteral("用户名")))),
+    return prompt::confirm(this, question.arg(textutil::trim(accounts->asText(QStringLiteral("用户名")))),
                            QStringLiteral("人员确认"));
 }
 
-void TForm20::btn4Click()
+void OperatorsWindow::onGrantClicked()
 {
     if (!confirmFor(QStringLiteral("确定允许%1开票吗?")))
         return;
     prompt::guard(this, [&] {
-        operators::setChargePermission(*qry1, true, shared.currentOperator);
-        kuandu();
+        operators::setChargePermission(*accounts, true, shared.currentOperator);
+        setColumnWidths();
     });
 }
 
-void TForm20::btn5Click()
+void OperatorsWindow::onWithdrawClicked()
 {
     if (!confirmFor(QStringLiteral("确定取消%1的开票权限吗?")))
         return;
     prompt::guard(this, [&] {
-        operators::setChargePermission(*qry1, false, shared.currentOperator);
-        kuandu();
+        operators::setChargePermission(*accounts, false, shared.currentOperator);
+        setColumnWidths();
     });
 }
 
-void TForm20::btn6Click()
+void OperatorsWindow::onResetPasswordClicked()
 {
     if (!confirmFor(QStringLiteral("确定清空%1的密码吗?")))
         return;
     prompt::guard(this, [&] {
-        operators::resetPassword(*qry1, shared.currentOperator);
-        kuandu();
+        operators::resetPassword(*accounts, shared.currentOperator);
+        setColumnWidths();
     });
 }

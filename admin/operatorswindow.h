@@ -7,36 +7,37 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+// Form TForm20 (unit urenyuan): the operators.
 // "人员管理": the operator accounts; adding one by name, deleting one. The
 // administrator also grants or withdraws the charge permission and resets a
 // forgotten password; other operators do not see those buttons.
-class TForm20 : public FormDialog
+class OperatorsWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm20(QWidget *parent = nullptr);
+    explicit OperatorsWindow(QWidget *parent = nullptr);
 
 private:
-    void FormShow() override;
-    void btn1Click(); // 增加人员
-    void btn2Click(); // 删除人员
-    void btn3Click(); // 关闭
-    void btn4Click(); // 允许开票
-    void btn5Click(); // 取消开票
-    void btn6Click(); // 清空密码
-    void chushi();
-    void kuandu();
+    void onFirstShow() override;
+    void onAddClicked();           // 增加人员
+    void onDeleteClicked();        // 删除人员
+    void onCloseClicked();         // 关闭
+    void onGrantClicked();         // 允许开票
+    void onWithdrawClicked();      // 取消开票
+    void onResetPasswordClicked(); // 清空密码
+    void listAccounts();
+    void setColumnWidths();
     bool confirmFor(const QString &question);
 
-    DataSet *qry1;
-    QTableView *dbgrd1;
-    QLabel *lbl1;
-    QLineEdit *edt1;
-    QPushButton *btn1;
-    QPushButton *btn2;
-    QPushButton *btn3;
-    QPushButton *btn4;
-    QPushButton *btn5;
-    QPushButton *btn6;
+    DataSet *accounts;
+    QTableView *accountsGrid;
+    QLabel *nameLabel;
+    QLineEdit *nameEdit;
+    QPushButton *addButton;
+    QPushButton *deleteButton;
+    QPushButton *closeButton;
+    QPushButton *grantButton;
+    QPushButton *withdrawButton;
+    QPushButton *resetPasswordButton;
     bool m_administrator;
 };

@@ -56,98 +56,98 @@ private:
 
 } // namespace
 
-TForm15::TForm15(QWidget *parent) : FormDialog(parent)
+OwnersWindow::OwnersWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm15"));
     setWindowTitle(QStringLiteral("业主管理"));
     setSizableMaximised();
 
-    qry1 = sharedQuery("qry1");
+    owners = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 27);
-    lbl1 = top.label(QStringLiteral("查询内容:"), "lbl1");
-    edt1 = top.box("edt1");
-    edt1->setMaximumWidth(360);
-    btn1 = top.searchButton(QStringLiteral("查询"), "btn1");
-    btn11 = top.button(QStringLiteral("保存"), "btn11");
-    btn111 = top.button(QStringLiteral("增加"), "btn111");
+    searchLabel = top.label(QStringLiteral("查询内容:"), "lbl1");
+    searchEdit = top.box("edt1");
+    searchEdit->setMaximumWidth(360);
+    searchButton = top.searchButton(QStringLiteral("查询"), "btn1");
+    saveButton = top.button(QStringLiteral("保存"), "btn11");
+    addButton = top.button(QStringLiteral("增加"), "btn111");
     top.stretch();
-    for (QPushButton *b : {btn1, btn11, btn111})
+    for (QPushButton *b : {searchButton, saveButton, addButton})
         b->setMinimumWidth(96);
 
-    dbgrd1 = list.grid("dbgrd1", qry1, {.cellPixels = 24, .smallTitles = true, .editable = true});
-    dbgrd1->setItemDelegate(new KeepRefusedText(dbgrd1));
+    ownersGrid = list.grid("dbgrd1", owners, {.cellPixels = 24, .smallTitles = true, .editable = true});
+    ownersGrid->setItemDelegate(new KeepRefusedText(ownersGrid));
 
     listlayout::Band bottom = list.band("pnl11");
     bottom.stretch();
-    btn2 = bottom.button(QStringLiteral("关闭"), "btn2");
-    btn2->setMinimumWidth(96);
+    closeButton = bottom.button(QStringLiteral("关闭"), "btn2");
+    closeButton->setMinimumWidth(96);
 
-    connect(btn1, &QPushButton::clicked, this, &TForm15::btn1Click);
-    connect(btn11, &QPushButton::clicked, this, &TForm15::btn11Click);
-    connect(btn111, &QPushButton::clicked, this, &TForm15::btn111Click);
-    connect(btn2, &QPushButton::clicked, this, &TForm15::btn2Click);
+    connect(searchButton, &QPushButton::clicked, this, &OwnersWindow::onSearchClicked);
+    connect(saveButton, &QPushButton::clicked, this, &OwnersWindow::onSaveClicked);
+    connect(addButton, &QPushButton::clicked, this, &OwnersWindow::onAddClicked);
+    connect(closeButton, &QPushButton::clicked, this, &OwnersWindow::onCloseClicked);
 }
 
-void TForm15::FormShow()
+void OwnersWindow::onFirstShow()
 {
-    prompt::guard(this, [&] { initgl(); });
+    prompt::guard(this, [&] { listAll(); });
 }
 
-void TForm15::initgl()
+void OwnersWindow::listAll()
 {
-    qry1->close();
-    qry1->setSql(QStringLiteral("select * from yonghu"));
-    qry1->open();
-    kuandu();
+    owners->close();
+    owners->setSql(QStringLiteral("select * from yonghu"));
+    owners->open();
+    setColumnWidths();
 }
 
-void TForm15::chaxun(const QString &text)
+void OwnersWindow::search(const QString &text)
 {
     const QString pattern = textutil::likePattern(text);
-    qry1->close();
-    qry1->setSql(QStringLiteral("select * from yonghu  where 姓名 like ") + pattern + QStringLiteral(" or ") +
-                 QStringLiteral("手机 like ") + pattern + QStringLiteral(" or ") + QStringLiteral("房号 like ") +
-                 pattern);
-    qry1->open();
-    kuandu();
+    owners->close();
+    owners->setSql(QStringLiteral("select * from yonghu  where 姓名 like ") + pattern + QStringLiteral(" or ") +
+                   QStringLiteral("手机 like ") + pattern + QStringLiteral(" or ") + QStringLiteral("房号 like ") +
+                   pattern);
+    owners->open();
+    setColumnWidths();
 }
 
-void TForm15::kuandu()
+void OwnersWindow::setColumnWidths()
 {
-    grid::setColumnWidth(dbgrd1, 0, 0); // the owner's id
-    grid::setColumnWidth(dbgrd1, 1, 250);
-    grid::fitColumns(dbgrd1, 2, 160); // room to type a mobile number or a date
-    dbgrd1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter); // every title
+    grid::setColumnWidth(ownersGrid, 0, 0); // the owner's id
+    grid::setColumnWidth(ownersGrid, 1, 250);
+    grid::fitColumns(ownersGrid, 2, 160); // room to type a mobile number or a date
+    ownersGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter); // every title
 }
 
-void TForm15::btn1Click()
+void OwnersWindow::onSearchClicked()
 {
-    prompt::guard(this, [&] { chaxun(textutil::trim(edt1->text())); });
+    prompt::guard(this, [&] { search(textutil::trim(searchEdit->text())); });
 }
 
-void TForm15::btn11Click()
+void OwnersWindow::onSaveClicked()
 {
     prompt::guard(this, [&] {
         // An empty list has no row to edit: saving starts an owner row and stores it.
-        if (!qry1->hasCurrentRow())
-            qry1->append();
+        if (!owners->hasCurrentRow())
+            owners->append();
         else
-            qry1->edit();
-        qry1->post();
+            owners->edit();
+        owners->post();
     });
 }
 
-void TForm15::btn111Click()
+void OwnersWindow::onAddClicked()
 {
     prompt::guard(this, [&] {
-        qry1->append();
-        dbgrd1->setFocus();
+        owners->append();
+        ownersGrid->setFocus();
     });
 }
 
-void TForm15::btn2Click()
+void OwnersWindow::onCloseClicked()
 {
     close();
 }

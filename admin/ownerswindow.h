@@ -7,30 +7,31 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+// Form TForm15 (unit userguanli): the owner register.
 // "业主管理": the owner register. Owners are added and corrected in place in
 // the grid; a search narrows the list by name, mobile or room number.
-class TForm15 : public FormDialog
+class OwnersWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm15(QWidget *parent = nullptr);
+    explicit OwnersWindow(QWidget *parent = nullptr);
 
 private:
-    void FormShow() override;
-    void btn1Click();   // 查询
-    void btn11Click();  // 保存
-    void btn111Click(); // 增加
-    void btn2Click();   // 关闭
-    void initgl();
-    void chaxun(const QString &text);
-    void kuandu();
+    void onFirstShow() override;
+    void onSearchClicked(); // 查询
+    void onSaveClicked();   // 保存
+    void onAddClicked();    // 增加
+    void onCloseClicked();  // 关闭
+    void listAll();
+    void search(const QString &text);
+    void setColumnWidths();
 
-    DataSet *qry1;
-    QLabel *lbl1;
-    QLineEdit *edt1;
-    QPushButton *btn1;
-    QPushButton *btn11;
-    QPushButton *btn111;
-    QTableView *dbgrd1;
-    QPushButton *btn2;
+    DataSet *owners;
+    QLabel *searchLabel;
+    QLineEdit *searchEdit;
+    QPushButton *searchButton;
+    QPushButton *saveButton;
+    QPushButton *addButton;
+    QTableView *ownersGrid;
+    QPushButton *closeButton;
 };

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm17::TForm17(QWidget *parent) : FormDialog(parent)
+PasswordWindow::PasswordWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm17"));
     setWindowTitle(QStringLiteral("修改密码"));
@@ -22,7 +22,7 @@ TForm17::TForm17(QWidget *parent) : FormDialog(parent)
     setFixedSize(925, 456);
     setCentredOnScreen(true);
 
-    qry1 = sharedQuery("qry1");
+    account = sharedQuery("qry1");
 
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(16);
@@ -39,33 +39,33 @@ TForm17::TForm17(QWidget *parent) : FormDialog(parent)
         rows->addWidget(label, at, 0, Qt::AlignRight);
         rows->addWidget(box, at, 1);
     };
-    row(0, QStringLiteral("用户名:"), "lbl1", "edt1", lbl1, edt1);
-    row(1, QStringLiteral("旧密码:"), "lbl11", "edt11", lbl11, edt11);
-    row(2, QStringLiteral("新密码:"), "lbl12", "edt12", lbl12, edt12);
-    row(3, QStringLiteral("再输一次:"), "lbl121", "edt121", lbl121, edt121);
-    edt1->setEnabled(false);
-    edt1->setReadOnly(true);
-    QPalette blue = edt1->palette();
+    row(0, QStringLiteral("用户名:"), "lbl1", "edt1", nameLabel, nameEdit);
+    row(1, QStringLiteral("旧密码:"), "lbl11", "edt11", oldPasswordLabel, oldPasswordEdit);
+    row(2, QStringLiteral("新密码:"), "lbl12", "edt12", newPasswordLabel, newPasswordEdit);
+    row(3, QStringLiteral("再输一次:"), "lbl121", "edt121", repeatLabel, repeatEdit);
+    nameEdit->setEnabled(false);
+    nameEdit->setReadOnly(true);
+    QPalette blue = nameEdit->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         blue.setColor(group, QPalette::Text, Qt::blue);
-    edt1->setPalette(blue);
-    for (QLineEdit *box : {edt11, edt12, edt121})
+    nameEdit->setPalette(blue);
+    for (QLineEdit *box : {oldPasswordEdit, newPasswordEdit, repeatEdit})
         box->setEchoMode(QLineEdit::Password);
 
-    btn1 = new QPushButton(QStringLiteral("确定"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setDefault(true);
-    btn2 = new QPushButton(QStringLiteral("关闭"), this);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    btn2->setAutoDefault(false);
-    for (QPushButton *b : {btn1, btn2}) {
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("btn1"));
+    okButton->setDefault(true);
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("btn2"));
+    closeButton->setAutoDefault(false);
+    for (QPushButton *b : {okButton, closeButton}) {
         look::setPixels(b, 24);
         b->setMinimumSize(150, 48);
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btn1);
-    buttons->addWidget(btn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(80, 40, 80, 40);
@@ -73,36 +73,36 @@ TForm17::TForm17(QWidget *parent) : FormDialog(parent)
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(btn1, &QPushButton::clicked, this, &TForm17::btn1Click);
-    connect(btn2, &QPushButton::clicked, this, &TForm17::btn2Click);
+    connect(okButton, &QPushButton::clicked, this, &PasswordWindow::onOkClicked);
+    connect(closeButton, &QPushButton::clicked, this, &PasswordWindow::onCloseClicked);
 }
 
-void TForm17::FormShow()
+void PasswordWindow::onFirstShow()
 {
-    edt1->setText(shared.currentOperator);
-    edt11->setFocus();
+    nameEdit->setText(shared.currentOperator);
+    oldPasswordEdit->setFocus();
 }
 
-void TForm17::btn1Click()
+void PasswordWindow::onOkClicked()
 {
-    const QString newPassword = textutil::trim(edt12->text());
-    if (newPassword != textutil::trim(edt121->text())) {
+    const QString newPassword = textutil::trim(newPasswordEdit->text());
+    if (newPassword != textutil::trim(repeatEdit->text())) {
         prompt::warn(this, QStringLiteral("两次密码不相同!"));
         return;
     }
     prompt::guard(this, [&] {
         // The old password is checked as at login: against the stored hash,
         // or a plain text left by an older client.
-        if (!login::findAccount(*qry1, shared.currentOperator, edt11->text())) {
+        if (!login::findAccount(*account, shared.currentOperator, oldPasswordEdit->text())) {
             prompt::warn(this, QStringLiteral("旧密码不正确!"));
             return;
         }
-        login::setPassword(*qry1, newPassword);
+        login::setPassword(*account, newPassword);
         close();
     });
 }
 
-void TForm17::btn2Click()
+void PasswordWindow::onCloseClicked()
 {
     close();
 }

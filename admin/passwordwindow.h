@@ -6,27 +6,28 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// Form TForm17 (unit usetpass): the password change.
 // "修改密码": the logged-in operator replaces their own password.
-class TForm17 : public FormDialog
+class PasswordWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm17(QWidget *parent = nullptr);
+    explicit PasswordWindow(QWidget *parent = nullptr);
 
 private:
-    void FormShow() override;
-    void btn1Click(); // 确定
-    void btn2Click(); // 关闭
+    void onFirstShow() override;
+    void onOkClicked();    // 确定
+    void onCloseClicked(); // 关闭
 
-    DataSet *qry1; // the operator's own account while the password is written
-    QLabel *lbl1;
-    QLineEdit *edt1;
-    QLabel *lbl11;
-    QLineEdit *edt11;
-    QLabel *lbl12;
-    QLineEdit *edt12;
-    QLabel *lbl121;
-    QLineEdit *edt121;
-    QPushButton *btn1;
-    QPushButton *btn2;
+    DataSet *account; // the operator's own account while the password is written
+    QLabel *nameLabel;
+    QLineEdit *nameEdit;
+    QLabel *oldPasswordLabel;
+    QLineEdit *oldPasswordEdit;
+    QLabel *newPasswordLabel;
+    QLineEdit *newPasswordEdit;
+    QLabel *repeatLabel;
+    QLineEdit *repeatEdit;
+    QPushButton *okButton;
+    QPushButton *closeButton;
 };

@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-TForm2::TForm2(QWidget *parent)
+AboutWindow::AboutWindow(QWidget *parent)
     : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm2"));
@@ -31,47 +31,42 @@ TForm2::TForm2(QWidget *parent)
         return l;
     };
 
-    lbl1 = label("lbl1", QStringLiteral("Velmora专用系统"), QRect(0, 14, 560, 50));
-    QFont title = lbl1->font();
+    titleLabel = label("lbl1", QStringLiteral("Velmora专用系统"), QRect(0, 14, 560, 50));
+    QFont title = titleLabel->font();
     title.setPointSize(24);
     title.setBold(true);
-    lbl1->setFont(title);
-    lbl1->setAlignment(Qt::AlignCenter);
-    lbl1->setStyleSheet(QStringLiteral("color: #1040c0;"));
+    titleLabel->setFont(title);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setStyleSheet(QStringLiteral("color: #1040c0;"));
 
-    img1 = new Picture(QStringLiteral("logo"), this);
-    img1->setObjectName(QStringLiteral("img1"));
-    img1->setGeometry(28, 80, 177, 78);
+    logo = new Picture(QStringLiteral("logo"), this);
+    logo->setObjectName(QStringLiteral("img1"));
+    logo->setGeometry(28, 80, 177, 78);
 
-    lbl5 = label("lbl5", QStringLiteral("v3.0 2025-08-19"), QRect(236, 88, 300, 26));
-    lbl51 = label("lbl51", QStringLiteral("v3.0 2025-08-19"), QRect(236, 124, 300, 26));
-    lbl2 = label("lbl2", QStringLiteral("开发单位:") + maker::company(), QRect(28, 180, 320, 24));
-    lbl3 = label("lbl3", QStringLiteral("开发人员:") + maker::developer(), QRect(28, 208, 320, 24));
-    lbl4 = label("lbl4", QStringLiteral("开发日期:2025年8月"), QRect(28, 236, 320, 24));
+    databaseVersionLabel = label("lbl5", QStringLiteral("v3.0 2025-08-19"), QRect(236, 88, 300, 26));
+    localVersionLabel = label("lbl51", QStringLiteral("v3.0 2025-08-19"), QRect(236, 124, 300, 26));
+    companyLabel = label("lbl2", QStringLiteral("开发单位:") + maker::company(), QRect(28, 180, 320, 24));
+    developerLabel = label("lbl3", QStringLiteral("开发人员:") + maker::developer(), QRect(28, 208, 320, 24));
+    dateLabel = label("lbl4", QStringLiteral("开发日期:2025年8月"), QRect(28, 236, 320, 24));
 
-    Button1 = new QPushButton(QStringLiteral("确定(&O)"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button1->setGeometry(436, 230, 100, 32);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    okButton = new QPushButton(QStringLiteral("确定(&O)"), this);
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setDefault(true);
+    okButton->setGeometry(436, 230, 100, 32);
+    connect(okButton, &QPushButton::clicked, this, &AboutWindow::onOkClicked);
 
-    FormCreate();
+    readVersions();
 }
 
-void TForm2::FormCreate()
-{
-    getbanben();
-}
-
-void TForm2::getbanben()
+void AboutWindow::readVersions()
 {
     prompt::guard(this, [&] {
-        lbl5->setText(QStringLiteral("最新版本:") + gates::databaseVersion(kvddm->con1));
-        lbl51->setText(QStringLiteral("本地版本:") + inifile::localVersion());
+        databaseVersionLabel->setText(QStringLiteral("最新版本:") + gates::databaseVersion(deskSession()->connection));
+        localVersionLabel->setText(QStringLiteral("本地版本:") + inifile::localVersion());
     });
 }
 
-void TForm2::Button1Click()
+void AboutWindow::onOkClicked()
 {
     close();
 }

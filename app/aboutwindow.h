@@ -5,27 +5,27 @@ class Picture;
 class QLabel;
 class QPushButton;
 
+// Form TForm2 (unit guanyu): the About box.
 // The About box: the system, its maker, and the database's and this client's
 // versions side by side, read afresh at each opening.
-class TForm2 : public FormDialog
+class AboutWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit AboutWindow(QWidget *parent = nullptr);
 
 private slots:
-    void Button1Click();
+    void onOkClicked();
 
 private:
-    void FormCreate();
-    void getbanben();
+    void readVersions();
 
-    QLabel *lbl1;
-    Picture *img1;
-    QLabel *lbl5;
-    QLabel *lbl51;
-    QLabel *lbl2;
-    QLabel *lbl3;
-    QLabel *lbl4;
-    QPushButton *Button1;
+    QLabel *titleLabel;
+    Picture *logo;
+    QLabel *databaseVersionLabel;
+    QLabel *localVersionLabel;
+    QLabel *companyLabel;
+    QLabel *developerLabel;
+    QLabel *dateLabel;
+    QPushButton *okButton;
 };

@@ -8,21 +8,22 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace denglu {
-// 1 once an operator has logged in during this run; never reset by the client.
-extern int flag;
-} // namespace denglu
+namespace loginwindow {
+// True once an operator has logged in during this run; never reset by the client.
+extern bool someoneLoggedIn;
+} // namespace loginwindow
 
+// Form TForm3 (unit denglu): the login.
 // The login dialog. Its creation connects to the database and reads the
 // database version; showing it lists the operators; a successful login fills
 // the shared state and writes the log entry. Closing it without a login ends
 // the program.
-class TForm3 : public FormDialog
+class LoginWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget *parent = nullptr);
-    ~TForm3() override;
+    explicit LoginWindow(QWidget *parent = nullptr);
+    ~LoginWindow() override;
 
     // The error text of a connection that could not be opened at creation.
     QString connectError() const { return m_connectError; }
@@ -31,22 +32,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    void Button1Click();
-    void Button2Click();
-    void cbb1Select();
+    void logIn();
+    void endProgram();
+    void onNameChosen();
 
 private:
-    void FormCreate();
-    void FormShow() override;
-    bool FormCloseQuery();
+    void connectAndReadVersion();
+    void onFirstShow() override;
+    bool mayClose();
 
-    QFrame *Panel1;
-    QLabel *lbl1;
-    QComboBox *cbb1;
-    QLabel *lbl2;
-    QLineEdit *edt1;
-    QPushButton *Button1;
-    QPushButton *Button2;
-    DataSet *qry1;
+    QFrame *boxPanel;
+    QLabel *nameLabel;
+    QComboBox *nameBox;
+    QLabel *passwordLabel;
+    QLineEdit *passwordEdit;
+    QPushButton *okButton;
+    QPushButton *closeButton;
+    DataSet *accounts;
     QString m_connectError;
 };

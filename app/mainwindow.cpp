@@ -35,7 +35,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-TForm1::TForm1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
@@ -45,67 +45,68 @@ TForm1::TForm1(QWidget *parent)
     resize(1024, 700);
 
     // Menu.
-    mm1 = new QMenuBar(this);
-    mm1->setObjectName(QStringLiteral("mm1"));
-    setMenuBar(mm1);
-    QMenu *settings = mm1->addMenu(QStringLiteral("【系统设置】"));
+    mainMenu = new QMenuBar(this);
+    mainMenu->setObjectName(QStringLiteral("mm1"));
+    setMenuBar(mainMenu);
+    QMenu *settings = mainMenu->addMenu(QStringLiteral("【系统设置】"));
     settings->setObjectName(QStringLiteral("N1"));
-    addMenuItem(settings, QStringLiteral("N3"), QStringLiteral("内部职员"), &TForm1::N3Click);
-    addMenuItem(settings, QStringLiteral("N13"), QStringLiteral("修改密码"), &TForm1::N13Click);
-    QMenu *business = mm1->addMenu(QStringLiteral("【业务办理】"));
+    addMenuItem(settings, QStringLiteral("N3"), QStringLiteral("内部职员"), &MainWindow::openOperators);
+    addMenuItem(settings, QStringLiteral("N13"), QStringLiteral("修改密码"), &MainWindow::openPasswordChange);
+    QMenu *business = mainMenu->addMenu(QStringLiteral("【业务办理】"));
     business->setObjectName(QStringLiteral("N2"));
-    addMenuItem(business, QStringLiteral("N4"), QStringLiteral("前台收费"), &TForm1::N4Click);
-    QMenu *queries = mm1->addMenu(QStringLiteral("【信息查询】"));
+    addMenuItem(business, QStringLiteral("N4"), QStringLiteral("前台收费"), &MainWindow::openFrontDeskIfPermitted);
+    QMenu *queries = mainMenu->addMenu(QStringLiteral("【信息查询】"));
     queries->setObjectName(QStringLiteral("N6"));
-    addMenuItem(queries, QStringLiteral("N7"), QStringLiteral("报表查询"), &TForm1::N7Click);
-    addMenuItem(queries, QStringLiteral("N5"), QStringLiteral("应收查询"), &TForm1::N5Click);
-    addMenuItem(queries, QStringLiteral("N14"), QStringLiteral("单据查询"), &TForm1::N14Click);
-    QMenu *system = mm1->addMenu(QStringLiteral("【系统】"));
+    addMenuItem(queries, QStringLiteral("N7"), QStringLiteral("报表查询"), &MainWindow::openDailyReport);
+    addMenuItem(queries, QStringLiteral("N5"), QStringLiteral("应收查询"), &MainWindow::openReceivables);
+    addMenuItem(queries, QStringLiteral("N14"), QStringLiteral("单据查询"), &MainWindow::openVoucherLookup);
+    QMenu *system = mainMenu->addMenu(QStringLiteral("【系统】"));
     system->setObjectName(QStringLiteral("N8"));
-    addMenuItem(system, QStringLiteral("N9"), QStringLiteral("关于系统"), &TForm1::N9Click);
-    addMenuItem(system, QStringLiteral("N12"), QStringLiteral("系统日志"), &TForm1::N12Click);
+    addMenuItem(system, QStringLiteral("N9"), QStringLiteral("关于系统"), &MainWindow::openAbout);
+    addMenuItem(system, QStringLiteral("N12"), QStringLiteral("系统日志"), &MainWindow::openLog);
     system->addSeparator()->setObjectName(QStringLiteral("N10"));
-    addMenuItem(system, QStringLiteral("N11"), QStringLiteral("退出系统"), &TForm1::N11Click);
+    addMenuItem(system, QStringLiteral("N11"), QStringLiteral("退出系统"), &MainWindow::exitProgram);
 
     // Tool bar: a separator before the first button and between the first
     // five; "业主管理" and "关闭系统" stand side by side.
-    tlb1 = new QToolBar(this);
-    tlb1->setObjectName(QStringLiteral("tlb1"));
-    tlb1->setWindowTitle(QStringLiteral("工具栏"));
-    tlb1->setMovable(false);
-    tlb1->setFloatable(false);
-    tlb1->setIconSize(QSize(70, 50));
-    tlb1->setContentsMargins(0, 0, 0, 0);
-    tlb1->setStyleSheet(QStringLiteral("QToolBar#tlb1 { border-bottom: 1px solid palette(mid); spacing: 2px; }"));
-    addToolBar(Qt::TopToolBarArea, tlb1);
-    tlb1->addSeparator();
-    addToolButton(QStringLiteral("btn1"), QStringLiteral("前台收费"), QStringLiteral("btn1"), &TForm1::btn1Click);
-    tlb1->addSeparator();
-    addToolButton(QStringLiteral("btn3"), QStringLiteral("报表查询"), QStringLiteral("btn3"), &TForm1::btn3Click);
-    tlb1->addSeparator();
-    addToolButton(QStringLiteral("btn5"), QStringLiteral("收费明细"), QStringLiteral("btn5"), &TForm1::btn5Click);
-    tlb1->addSeparator();
-    addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"), &TForm1::btn7Click);
-    tlb1->addSeparator();
-    addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"), &TForm1::btn9Click);
-    addToolButton(QStringLiteral("btn11"), QStringLiteral("关闭系统"), QStringLiteral("btn11"), &TForm1::btn11Click);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("tlb1"));
+    toolBar->setWindowTitle(QStringLiteral("工具栏"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(70, 50));
+    toolBar->setContentsMargins(0, 0, 0, 0);
+    toolBar->setStyleSheet(QStringLiteral("QToolBar#tlb1 { border-bottom: 1px solid palette(mid); spacing: 2px; }"));
+    addToolBar(Qt::TopToolBarArea, toolBar);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn1"), QStringLiteral("前台收费"), QStringLiteral("btn1"),
+                  &MainWindow::openFrontDeskIfPermitted);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn3"), QStringLiteral("报表查询"), QStringLiteral("btn3"), &MainWindow::openDailyReport);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn5"), QStringLiteral("收费明细"), QStringLiteral("btn5"), &MainWindow::openChargeDetails);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"), &MainWindow::openRefundDetails);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"), &MainWindow::openOwnerRegister);
+    addToolButton(QStringLiteral("btn11"), QStringLiteral("关闭系统"), QStringLiteral("btn11"), &MainWindow::exitProgram);
 
     // The picture over the rest of the window.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    auto *panelLayout = new QVBoxLayout(Panel1);
+    picturePanel = new QFrame(this);
+    picturePanel->setObjectName(QStringLiteral("Panel1"));
+    picturePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    auto *panelLayout = new QVBoxLayout(picturePanel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
-    img1 = new Picture(QStringLiteral("background"), Panel1);
-    img1->setObjectName(QStringLiteral("img1"));
-    panelLayout->addWidget(img1);
-    setCentralWidget(Panel1);
+    background = new Picture(QStringLiteral("background"), picturePanel);
+    background->setObjectName(QStringLiteral("img1"));
+    panelLayout->addWidget(background);
+    setCentralWidget(picturePanel);
 
-    // Status bar: six panels.
-    stat1 = new QStatusBar(this);
-    stat1->setObjectName(QStringLiteral("stat1"));
-    stat1->setSizeGripEnabled(true);
-    setStatusBar(stat1);
+    // Status bar: six statusPanels.
+    statusLine = new QStatusBar(this);
+    statusLine->setObjectName(QStringLiteral("stat1"));
+    statusLine->setSizeGripEnabled(true);
+    setStatusBar(statusLine);
     struct PanelSpec
     {
         int width;
@@ -121,36 +122,36 @@ TForm1::TForm1(QWidget *parent)
         {0, Qt::AlignLeft, maker::contactLine()},
     };
     for (int i = 0; i < 6; ++i) {
-        panels[i] = new QLabel(specs[i].text, stat1);
-        panels[i]->setObjectName(QStringLiteral("panel%1").arg(i));
-        panels[i]->setAlignment(specs[i].alignment | Qt::AlignVCenter);
-        panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panels[i]->setContentsMargins(4, 0, 4, 0);
+        statusPanels[i] = new QLabel(specs[i].text, statusLine);
+        statusPanels[i]->setObjectName(QStringLiteral("panel%1").arg(i));
+        statusPanels[i]->setAlignment(specs[i].alignment | Qt::AlignVCenter);
+        statusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusPanels[i]->setContentsMargins(4, 0, 4, 0);
         if (specs[i].width > 0) {
-            panels[i]->setFixedWidth(specs[i].width);
-            stat1->addWidget(panels[i]);
+            statusPanels[i]->setFixedWidth(specs[i].width);
+            statusLine->addWidget(statusPanels[i]);
         } else {
-            stat1->addWidget(panels[i], 1);
+            statusLine->addWidget(statusPanels[i], 1);
         }
     }
 
-    tmr1 = new QTimer(this);
-    tmr1->setObjectName(QStringLiteral("tmr1"));
+    clockTimer = new QTimer(this);
+    clockTimer->setObjectName(QStringLiteral("tmr1"));
     // The clock's text changes once a second: the timer wakes just after each
     // whole second instead of polling.
-    tmr1->setSingleShot(true);
-    tmr1->setTimerType(Qt::PreciseTimer);
-    connect(tmr1, &QTimer::timeout, this, &TForm1::tmr1Timer);
+    clockTimer->setSingleShot(true);
+    clockTimer->setTimerType(Qt::PreciseTimer);
+    connect(clockTimer, &QTimer::timeout, this, &MainWindow::showClock);
 
-    FormCreate();
+    showVersionAndClock();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-QToolButton *TForm1::addToolButton(const QString &name, const QString &caption, const QString &picture,
-                                   void (TForm1::*handler)())
+QToolButton *MainWindow::addToolButton(const QString &name, const QString &caption, const QString &picture,
+                                   void (MainWindow::*handler)())
 {
-    auto *button = new QToolButton(tlb1);
+    auto *button = new QToolButton(toolBar);
     button->setObjectName(name);
     button->setText(caption);
     button->setIcon(pictures::icon(picture));
@@ -158,12 +159,12 @@ QToolButton *TForm1::addToolButton(const QString &name, const QString &caption, 
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFixedSize(77, 70);
-    tlb1->addWidget(button);
+    toolBar->addWidget(button);
     connect(button, &QToolButton::clicked, this, handler);
     return button;
 }
 
-QAction *TForm1::addMenuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)())
+QAction *MainWindow::addMenuItem(QMenu *menu, const QString &name, const QString &caption, void (MainWindow::*handler)())
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(name);
@@ -171,32 +172,32 @@ QAction *TForm1::addMenuItem(QMenu *menu, const QString &name, const QString &ca
     return action;
 }
 
-void TForm1::FormCreate()
+void MainWindow::showVersionAndClock()
 {
     shared.localVersion = inifile::localVersion();
     setWindowTitle(windowTitle() + shared.localVersion);
-    tmr1Timer();
+    showClock();
 }
 
-void TForm1::showFirstTime()
+void MainWindow::showFirstTime()
 {
-    FormShow();
+    logInAndCheckVersion();
     if (!termination::requested())
         showMaximized();
     emit firstShowingDone();
-    if (startup::options().quitAfterLogin && denglu::flag == 1 && !termination::requested()) {
+    if (startup::options().quitAfterLogin && loginwindow::someoneLoggedIn && !termination::requested()) {
         std::printf("logged in: %s\n", qUtf8Printable(shared.currentOperator));
         std::fflush(stdout);
         termination::request();
     }
 }
 
-void TForm1::FormShow()
+void MainWindow::logInAndCheckVersion()
 {
     // Its creation connects again and reads the database version anew.
-    m_login = new TForm3(this);
+    m_login = new LoginWindow(this);
     modal::exec(m_login);
-    tmr1Timer(); // the operator who just logged in, at once
+    showClock(); // the operator who just logged in, at once
 
     if (gates::mustUpdate(shared.localVersion, shared.databaseVersion)) {
         prompt::warn(this, QStringLiteral("有新的版本,请注意更新!"));
@@ -204,14 +205,14 @@ void TForm1::FormShow()
     }
 }
 
-bool TForm1::FormCloseQuery()
+bool MainWindow::confirmClose()
 {
     return prompt::confirm(this, QStringLiteral("你确定要关闭本系统吗?"), QStringLiteral("关闭确认"));
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
+    if (!confirmClose()) {
         event->ignore();
         return;
     }
@@ -219,24 +220,24 @@ void TForm1::closeEvent(QCloseEvent *event)
     termination::request(); // the main window's close ends the program
 }
 
-QString TForm1::panelText(int panel) const
+QString MainWindow::panelText(int panel) const
 {
-    return panels[panel]->text();
+    return statusPanels[panel]->text();
 }
 
-void TForm1::tmr1Timer()
+void MainWindow::showClock()
 {
     const QDateTime now = appclock::now();
     // The Chinese short date and the time with seconds, whatever the machine's locale.
-    panels[1]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+    statusPanels[1]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                        now.time().toString(QStringLiteral("HH:mm:ss")));
-    panels[3]->setText(QStringLiteral("【") + shared.currentOperator + QStringLiteral("】"));
-    tmr1->start(appclock::msecsToNextSecond(QDateTime::currentMSecsSinceEpoch()));
+    statusPanels[3]->setText(QStringLiteral("【") + shared.currentOperator + QStringLiteral("】"));
+    clockTimer->start(appclock::msecsToNextSecond(QDateTime::currentMSecsSinceEpoch()));
 }
 
 // Commands.
 
-void TForm1::frontDeskWithPermission()
+void MainWindow::openFrontDeskIfPermitted()
 {
     if (!gates::mayCharge(shared.chargePermission)) {
         prompt::warn(this, QStringLiteral("对不起,你没有收费权限!"));
@@ -247,58 +248,47 @@ void TForm1::frontDeskWithPermission()
 
 // Windows still being built open nothing yet; each is one line here once its
 // class exists.
-void TForm1::openDailyReport() { modal::open<TForm16>(this); }
-void TForm1::openChargeDetails() { modal::open<TForm21>(this); }
-void TForm1::openReceivables() { modal::open<Tfyingshou>(this); }
-void TForm1::openLog() { modal::open<Tflog>(this); }
+void MainWindow::openDailyReport() { modal::open<DailyReportWindow>(this); }
+void MainWindow::openChargeDetails() { modal::open<ChargeDetailsWindow>(this); }
+void MainWindow::openReceivables() { modal::open<ReceivablesWindow>(this); }
+void MainWindow::openLog() { modal::open<LogWindow>(this); }
 
-void TForm1::openFrontDesk()
+void MainWindow::openFrontDesk()
 {
-    modal::open<TForm4>(this);
+    modal::open<FrontDeskWindow>(this);
 }
 
-void TForm1::openRefundDetails()
+void MainWindow::openRefundDetails()
 {
-    modal::open<TForm19>(this);
+    modal::open<RefundDetailsWindow>(this);
 }
 
-void TForm1::openOwnerRegister()
+void MainWindow::openOwnerRegister()
 {
-    modal::open<TForm15>(this);
+    modal::open<OwnersWindow>(this);
 }
 
-void TForm1::openOperators()
+void MainWindow::openOperators()
 {
-    modal::open<TForm20>(this);
+    modal::open<OperatorsWindow>(this);
 }
 
-void TForm1::openPasswordChange()
+void MainWindow::openPasswordChange()
 {
-    modal::open<TForm17>(this);
+    modal::open<PasswordWindow>(this);
 }
 
-void TForm1::openVoucherLookup()
+void MainWindow::openVoucherLookup()
 {
-    modal::open<TForm22>(this);
+    modal::open<VoucherLookupWindow>(this);
 }
 
-void TForm1::openAbout()
+void MainWindow::openAbout()
 {
-    modal::open<TForm2>(this);
+    modal::open<AboutWindow>(this);
 }
 
-void TForm1::btn1Click() { frontDeskWithPermission(); }
-void TForm1::btn3Click() { openDailyReport(); }
-void TForm1::btn5Click() { openChargeDetails(); }
-void TForm1::btn7Click() { openRefundDetails(); }
-void TForm1::btn9Click() { openOwnerRegister(); }
-void TForm1::btn11Click() { close(); }
-void TForm1::N3Click() { openOperators(); }
-void TForm1::N13Click() { openPasswordChange(); }
-void TForm1::N4Click() { frontDeskWithPermission(); }
-void TForm1::N7Click() { openDailyReport(); }
-void TForm1::N5Click() { openReceivables(); }
-void TForm1::N14Click() { openVoucherLookup(); }
-void TForm1::N9Click() { openAbout(); }
-void TForm1::N12Click() { openLog(); }
-void TForm1::N11Click() { close(); }
+void MainWindow::exitProgram()
+{
+    close();
+}

@@ -10,17 +10,18 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TForm3;
+class LoginWindow;
 
+// Form TForm1 (unit mainform): the main window.
 // The main window: tool bar and menu open every function window, a picture
 // fills the rest, the status bar shows the clock and the operator. Its first
 // showing runs the login and the version gate.
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The first showing, run by the event loop at start-up: the login, the
     // version gate, then the maximised window unless the program is ending.
@@ -34,35 +35,18 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
-private slots:
-    void btn1Click();
-    void btn3Click();
-    void btn5Click();
-    void btn7Click();
-    void btn9Click();
-    void btn11Click();
-    void N3Click();
-    void N13Click();
-    void N4Click();
-    void N7Click();
-    void N5Click();
-    void N14Click();
-    void N9Click();
-    void N12Click();
-    void N11Click();
-    void tmr1Timer();
-
 private:
-    void FormCreate();
-    void FormShow();
-    bool FormCloseQuery();
+    void showClock();
+    void showVersionAndClock();
+    void logInAndCheckVersion();
+    bool confirmClose();
 
     QToolButton *addToolButton(const QString &name, const QString &caption, const QString &picture,
-                               void (TForm1::*handler)());
-    QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, void (TForm1::*handler)());
+                               void (MainWindow::*handler)());
+    QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, void (MainWindow::*handler)());
 
-    // One function per window command.
-    void frontDeskWithPermission(); // the charge-permission gate of both routes
+    // One function per window command; the tool bar and the menu share them.
+    void openFrontDeskIfPermitted(); // the charge-permission gate of both routes
     void openFrontDesk();
     void openDailyReport();
     void openChargeDetails();
@@ -74,13 +58,14 @@ private:
     void openVoucherLookup();
     void openAbout();
     void openLog();
+    void exitProgram();
 
-    QMenuBar *mm1;
-    QToolBar *tlb1;
-    QFrame *Panel1;
-    Picture *img1;
-    QStatusBar *stat1;
-    QLabel *panels[6];
-    QTimer *tmr1;
-    TForm3 *m_login = nullptr; // the login of the first showing; stays hidden
+    QMenuBar *mainMenu;
+    QToolBar *toolBar;
+    QFrame *picturePanel;
+    Picture *background;
+    QStatusBar *statusLine;
+    QLabel *statusPanels[6];
+    QTimer *clockTimer;
+    LoginWindow *m_login = nullptr; // the login of the first showing; stays hidden
 };

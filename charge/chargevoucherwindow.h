@@ -8,37 +8,38 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+// Form TForm10 (unit shoufei): the charge voucher.
 // The charge voucher of one owner: its lines, their total, the charge.
-class TForm10 : public FormDialog
+class ChargeVoucherWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm10(QWidget *parent = nullptr);
+    explicit ChargeVoucherWindow(QWidget *parent = nullptr);
 
     Voucher &voucher() { return m_voucher; }
 
     void done(int result) override;
 
 private:
-    void FormShow() override;
-    void cbbitems();
-    void mingxi();
-    void btn1Click();
-    void btn12Click();
-    void btn11Click();
-    void cbb1Change();
-    void FormCloseQuery();
+    void onFirstShow() override;
+    void loadMethods();
+    void refreshLines();
+    void onAddLineClicked();
+    void onDeleteLineClicked();
+    void onChargeClicked();
+    void onMethodChanged();
+    void discardIfUncharged();
 
     Voucher m_voucher;
-    QLabel *lbl411;   // owner's name
-    QLabel *lbl4112;  // owner's area
-    QLabel *lbl4111;  // voucher total
-    QTableView *dbgrd1;
-    QComboBox *cbb1;  // payment method
-    QLineEdit *edt1;  // amount charged
-    QPushButton *btn1;  // 增加费用
-    QPushButton *btn12; // 删除费用
-    QPushButton *btn11; // 收费并打印
-    QPushButton *btn2;  // 关闭
+    QLabel *ownerNameLabel;
+    QLabel *areaLabel;  // the owner's area
+    QLabel *totalLabel; // the voucher's total
+    QTableView *linesGrid;
+    QComboBox *methodBox;          // payment method
+    QLineEdit *amountEdit;         // amount charged
+    QPushButton *addLineButton;    // 增加费用
+    QPushButton *deleteLineButton; // 删除费用
+    QPushButton *chargeButton;     // 收费并打印
+    QPushButton *closeButton;      // 关闭
     bool m_closeChecked = false;
 };

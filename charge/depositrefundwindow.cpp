@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-TForm18::TForm18(QWidget *parent) : FormDialog(parent), m_refund(kvddm->con1)
+DepositRefundWindow::DepositRefundWindow(QWidget *parent) : FormDialog(parent), m_refund(deskSession()->connection)
 {
     setObjectName(QStringLiteral("TForm18"));
     setWindowTitle(QStringLiteral("退押金"));
@@ -24,42 +24,42 @@ TForm18::TForm18(QWidget *parent) : FormDialog(parent), m_refund(kvddm->con1)
     m_refund.lines().setObjectName(QStringLiteral("qry1"));
 
     listlayout::Builder list(this);
-    dbgrd1 = list.grid("dbgrd1", &m_refund.lines(), {.smallTitles = false});
+    linesGrid = list.grid("dbgrd1", &m_refund.lines(), {.smallTitles = false});
     listlayout::Band bottom = list.band("pnl1");
-    lbl1 = bottom.label(QStringLiteral("退费方式:"), "lbl1");
-    cbb1 = new QComboBox;
-    cbb1->setObjectName(QStringLiteral("cbb1"));
-    cbb1->setEditable(true);
-    cbb1->addItems({QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")});
-    cbb1->setEditText(QStringLiteral("请选择退费方式"));
-    cbb1->setMinimumWidth(160);
-    bottom.add(cbb1);
-    btn1 = bottom.button(QStringLiteral("确定"), "btn1");
-    btn2 = bottom.button(QStringLiteral("退出"), "btn2");
+    methodLabel = bottom.label(QStringLiteral("退费方式:"), "lbl1");
+    methodBox = new QComboBox;
+    methodBox->setObjectName(QStringLiteral("cbb1"));
+    methodBox->setEditable(true);
+    methodBox->addItems({QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")});
+    methodBox->setEditText(QStringLiteral("请选择退费方式"));
+    methodBox->setMinimumWidth(160);
+    bottom.add(methodBox);
+    okButton = bottom.button(QStringLiteral("确定"), "btn1");
+    exitButton = bottom.button(QStringLiteral("退出"), "btn2");
     bottom.stretch();
 
-    connect(btn1, &QPushButton::clicked, this, &TForm18::btn1Click);
-    connect(btn2, &QPushButton::clicked, this, &TForm18::btn2Click);
+    connect(okButton, &QPushButton::clicked, this, &DepositRefundWindow::onOkClicked);
+    connect(exitButton, &QPushButton::clicked, this, &DepositRefundWindow::onExitClicked);
 
     prompt::guard(this, [&] {
         m_refund.load(shared.refundOwnerId);
-        kuandu();
+        setColumnWidths();
     });
 }
 
-void TForm18::kuandu()
+void DepositRefundWindow::setColumnWidths()
 {
     const int widths[] = {0, 150, 200, 200, 100, 0}; // the line and owner keys take no room
     for (int column = 0; column < 6; ++column)
-        grid::setColumnWidth(dbgrd1, column, widths[column]);
+        grid::setColumnWidth(linesGrid, column, widths[column]);
 }
 
-void TForm18::btn1Click()
+void DepositRefundWindow::onOkClicked()
 {
     // No line to refund: nothing at all, not even the method warning.
     if (!m_refund.lines().hasCurrentRow())
         return;
-    const QString refusal = DepositRefund::methodRefusal(cbb1->currentText());
+    const QString refusal = DepositRefund::methodRefusal(methodBox->currentText());
     if (!refusal.isEmpty()) {
         prompt::warn(this, refusal);
         return;
@@ -67,13 +67,13 @@ void TForm18::btn1Click()
     if (!prompt::confirm(this, QStringLiteral("是否确定要退费?"), QStringLiteral("退费确认")))
         return;
     prompt::guard(this, [&] {
-        const auto outcome = m_refund.refundCurrent(cbb1->currentText(), shared.currentOperator, appclock::now());
+        const auto outcome = m_refund.refundCurrent(methodBox->currentText(), shared.currentOperator, appclock::now());
         if (outcome != DepositRefund::Outcome::Refunded) {
             // Another desk was first, or the voucher went: the list shows
             // what is left to refund.
             prompt::warn(this, DepositRefund::outcomeText(outcome));
             m_refund.reload();
-            kuandu();
+            setColumnWidths();
             return;
         }
         prompt::ask(this, QStringLiteral("退费成功"), QStringLiteral("提示信息"), QMessageBox::Information,
@@ -82,7 +82,7 @@ void TForm18::btn1Click()
     });
 }
 
-void TForm18::btn2Click()
+void DepositRefundWindow::onExitClicked()
 {
     close();
 }

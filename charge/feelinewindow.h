@@ -8,31 +8,34 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// Form TForm14 (unit xuanze): the fee line dialog.
 // One fee line for the open charge voucher: the item, its months and due
-// date, unit price and amount as proposed by the pricing rules.
-class TForm14 : public FormDialog
+// date, unit price and amount as proposed by the pricing rules for the
+// owner's area (the owner row the voucher window hands in).
+class FeeLineWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm14(QWidget *parent = nullptr);
+    FeeLineWindow(QWidget *parent, const DataSet &owner);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow() override;
-    void cbb1Change();
-    void btn11Click();
+    void onFirstShow() override;
+    void proposeLine();
+    void onOkClicked();
     void showMonths(bool visible);
 
+    const DataSet &m_owner;
     DataSet *m_appender = nullptr; // the line appender
-    QComboBox *cbb1;      // fee item
-    QLabel *lbl111;       // 收费时长:
-    QComboBox *cbb2;      // months
-    QLabel *lbl1111;      // 截止日期:
-    QDateEdit *dtp1;      // due date
-    QLineEdit *edtdanjia; // unit price
-    QLineEdit *edt1;      // amount
-    QPushButton *btn11;   // 确定
-    QPushButton *btn12;   // 取消
+    QComboBox *itemBox;
+    QLabel *monthsLabel; // 收费时长:
+    QComboBox *monthsBox;
+    QLabel *dueDateLabel; // 截止日期:
+    QDateEdit *dueDateEdit;
+    QLineEdit *unitPriceEdit;
+    QLineEdit *amountEdit;
+    QPushButton *okButton;     // 确定
+    QPushButton *cancelButton; // 取消
 };

@@ -7,26 +7,27 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+// Form TForm4 (unit maipiao): the front desk.
 // The front desk: find an owner by part of the room number and start a charge.
-class TForm4 : public FormDialog
+class FrontDeskWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
+    explicit FrontDeskWindow(QWidget *parent = nullptr);
 
 private:
-    void FormShow() override;
-    void btn3Click();
-    void dbgrd1DblClick();
-    void btn1Click();
-    void inibiaoge();
-    void juzhong();
+    void onFirstShow() override;
+    void search();
+    void openChargeVoucher();
+    void openDepositRefund();
+    void setColumnWidths();
+    void centreCells();
 
-    DataSet *qry1; // the owners found
-    QLabel *lbl1;
-    QLineEdit *edt1;
-    QPushButton *btn3; // 搜索
-    QTableView *dbgrd1;
-    QPushButton *btn1; // 退押金
-    QPushButton *btn2; // 关闭
+    DataSet *owners; // the owners found
+    QLabel *roomLabel;
+    QLineEdit *roomEdit;
+    QPushButton *searchButton; // 搜索
+    QTableView *ownersGrid;
+    QPushButton *refundButton; // 退押金
+    QPushButton *closeButton;  // 关闭
 };

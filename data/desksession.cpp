@@ -5,44 +5,47 @@
 #include "data/inifile.h"
 #include "data/textutil.h"
 
-Tkvddm *kvddm = nullptr;
-SharedState shared;
-
-Tkvddm::Tkvddm(QObject *parent)
-    : QObject(parent), con1(QStringLiteral("kvddm.con1")), qry1(new DataSet(con1, this))
-{
-    setObjectName(QStringLiteral("kvddm"));
-    qry1->setObjectName(QStringLiteral("qry1"));
-    if (!kvddm)
-        kvddm = this;
+namespace {
+DeskSession *current = nullptr;
 }
 
-Tkvddm::~Tkvddm()
+DeskSession *deskSession()
+{
+    return current;
+}
+
+SharedState shared;
+
+DeskSession::DeskSession(QObject *parent)
+    : QObject(parent), connection(QStringLiteral("kvddm.con1")), ownerQuery(new DataSet(connection, this))
+{
+    setObjectName(QStringLiteral("kvddm"));
+    ownerQuery->setObjectName(QStringLiteral("qry1"));
+    if (!current)
+        current = this;
+}
+
+DeskSession::~DeskSession()
 {
     // Statistics kept fresh where it is cheap: the engine analyses only what
     // changed enough since last time, within a bounded effort.
-    if (con1.isOpen() && con1.engine() == Engine::Sqlite) {
+    if (connection.isOpen() && connection.engine() == Engine::Sqlite) {
         try {
-            con1.exec(QStringLiteral("PRAGMA analysis_limit=400"));
-            con1.exec(QStringLiteral("PRAGMA optimize"));
+            connection.exec(QStringLiteral("PRAGMA analysis_limit=400"));
+            connection.exec(QStringLiteral("PRAGMA optimize"));
         } catch (const DbError &) {
             // Closing goes on; the next close tries again.
         }
     }
-    delete qry1;
-    qry1 = nullptr;
-    if (kvddm == this)
-        kvddm = nullptr;
+    delete ownerQuery;
+    ownerQuery = nullptr;
+    if (current == this)
+        current = nullptr;
 }
 
 QString logContent(const QString &text, const QString &operatorName)
 {
     return operatorName + QStringLiteral(",进行了") + text + QStringLiteral("的操作!");
-}
-
-void Tkvddm::logjilu(const QString &text, const QString &operatorName)
-{
-    writeLog(con1, text, operatorName);
 }
 
 void writeLog(Connection &connection, const QString &text, const QString &operatorName)
@@ -55,17 +58,17 @@ void writeLog(Connection &connection, const QString &text, const QString &operat
     log.post();
 }
 
-void Tkvddm::connect()
+void DeskSession::connect()
 {
     const QString connectionString = textutil::trim(inifile::connectionString());
     if (connectionString.isEmpty()) {
-        con1.close();
+        connection.close();
         throw DbError(inifile::missingAddressMessage());
     }
-    if (con1.isOpen() && connectionString == m_connectedWith)
+    if (connection.isOpen() && connectionString == m_connectedWith)
         return;
     m_connectedWith.clear();
-    con1.close();
-    con1.open(connectionString);
+    connection.close();
+    connection.open(connectionString);
     m_connectedWith = connectionString;
 }

@@ -5,31 +5,30 @@
 #include <QObject>
 #include <QString>
 
-// The data module: the one connection every statement runs on, the shared
-// owner query and the operation-log writer. Created first, lives until the end.
-class Tkvddm : public QObject
+// The desk's session (the historic data module, object "kvddm"): the one
+// connection every statement runs on and the shared owner query. Created
+// first, lives until the end.
+class DeskSession : public QObject
 {
     Q_OBJECT
 public:
-    explicit Tkvddm(QObject *parent = nullptr);
-    ~Tkvddm() override;
+    explicit DeskSession(QObject *parent = nullptr);
+    ~DeskSession() override;
 
-    Connection con1;
-    DataSet *qry1; // the owner being charged
+    Connection connection;
+    DataSet *ownerQuery; // the owner being charged (object "qry1")
 
-    // Appends operator + ",进行了" + text + "的操作!" with the current date-time.
-    void logjilu(const QString &text, const QString &operatorName);
-
-    // Opens con1 with the connection string of id.ini; when con1 is already
-    // open on that same string it stays as it is (one connection from start
-    // to end). Throws DbError.
+    // Opens the connection with the connection string of id.ini; when it is
+    // already open on that same string it stays as it is (one connection from
+    // start to end). Throws DbError.
     void connect();
 
 private:
     QString m_connectedWith;
 };
 
-extern Tkvddm *kvddm;
+// The session of this process: the first one created, nullptr once it is gone.
+DeskSession *deskSession();
 
 // Values that windows hand to each other, kept for the whole run.
 struct SharedState
@@ -48,7 +47,7 @@ extern SharedState shared;
 // The content of an operation-log entry.
 QString logContent(const QString &text, const QString &operatorName);
 
-// Appends an operation-log entry on the given connection, with the current
-// date-time. Inside a transaction the entry commits or rolls back with the
+// Appends an operation-log entry (operator + ",进行了" + text + "的操作!") on
+// the given connection, with the current date-time. Inside a transaction the entry commits or rolls back with the
 // action it records. Throws DbError.
 void writeLog(Connection &connection, const QString &text, const QString &operatorName);

@@ -19,99 +19,99 @@ constexpr int OwnerStripHeight = 220;
 constexpr int LineStripHeight = 200;
 } // namespace
 
-TForm21::TForm21(QWidget *parent) : FormDialog(parent)
+ChargeDetailsWindow::ChargeDetailsWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm21"));
     setWindowTitle(QStringLiteral("收费明细"));
     setSizableMaximised();
 
-    qry1 = sharedQuery("qry1");
-    qry2 = sharedQuery("qry2");
-    qry3 = sharedQuery("qry3");
+    owners = sharedQuery("qry1");
+    vouchers = sharedQuery("qry2");
+    lines = sharedQuery("qry3");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 20);
-    lbl1 = top.label(QStringLiteral("查询内容:"), "lbl1");
-    edt1 = top.box("edt1");
-    edt1->setMaximumWidth(360);
-    btn1 = top.searchButton(QStringLiteral("查询"), "btn1");
-    btn2 = top.button(QStringLiteral("关闭"), "btn2");
+    searchLabel = top.label(QStringLiteral("查询内容:"), "lbl1");
+    searchEdit = top.box("edt1");
+    searchEdit->setMaximumWidth(360);
+    searchButton = top.searchButton(QStringLiteral("查询"), "btn1");
+    closeButton = top.button(QStringLiteral("关闭"), "btn2");
     top.stretch();
 
     const listlayout::GridLook cells{.cellPixels = CellPixels};
-    dbgrd1 = list.grid("dbgrd1", qry1, cells, 0);
-    dbgrd1->setFixedHeight(OwnerStripHeight);
-    dbgrd1->setAccessibleName(QStringLiteral("业主"));
-    dbgrd2 = list.grid("dbgrd2", qry2, cells);
-    dbgrd2->setAccessibleName(QStringLiteral("单据"));
-    dbgrd3 = list.grid("dbgrd3", qry3, cells, 0);
-    dbgrd3->setFixedHeight(LineStripHeight);
-    dbgrd3->setAccessibleName(QStringLiteral("收费项目"));
+    ownersGrid = list.grid("dbgrd1", owners, cells, 0);
+    ownersGrid->setFixedHeight(OwnerStripHeight);
+    ownersGrid->setAccessibleName(QStringLiteral("业主"));
+    vouchersGrid = list.grid("dbgrd2", vouchers, cells);
+    vouchersGrid->setAccessibleName(QStringLiteral("单据"));
+    linesGrid = list.grid("dbgrd3", lines, cells, 0);
+    linesGrid->setFixedHeight(LineStripHeight);
+    linesGrid->setAccessibleName(QStringLiteral("收费项目"));
     list.band("pnl121").panel()->setFixedHeight(24);
 
-    connect(btn1, &QPushButton::clicked, this, &TForm21::btn1Click);
-    connect(btn2, &QPushButton::clicked, this, &TForm21::btn2Click);
+    connect(searchButton, &QPushButton::clicked, this, &ChargeDetailsWindow::onSearchClicked);
+    connect(closeButton, &QPushButton::clicked, this, &ChargeDetailsWindow::onCloseClicked);
     // Opening a list makes its first row current, which reloads the lists
     // below it: owners -> vouchers -> lines.
-    connect(qry1, &DataSet::currentRowChanged, this, &TForm21::ds1DataChange);
-    connect(qry2, &DataSet::currentRowChanged, this, &TForm21::ds2DataChange);
+    connect(owners, &DataSet::currentRowChanged, this, &ChargeDetailsWindow::showVouchersOfOwner);
+    connect(vouchers, &DataSet::currentRowChanged, this, &ChargeDetailsWindow::showLinesOfVoucher);
 
-    chaxun(QString());
+    search(QString());
 }
 
-TForm21::~TForm21()
+ChargeDetailsWindow::~ChargeDetailsWindow()
 {
     // The lists below must not follow the owners while the window goes.
-    disconnect(qry1, nullptr, this, nullptr);
-    disconnect(qry2, nullptr, this, nullptr);
+    disconnect(owners, nullptr, this, nullptr);
+    disconnect(vouchers, nullptr, this, nullptr);
 }
 
-void TForm21::btn1Click()
+void ChargeDetailsWindow::onSearchClicked()
 {
-    chaxun(textutil::trim(edt1->text()));
+    search(textutil::trim(searchEdit->text()));
 }
 
-void TForm21::btn2Click()
+void ChargeDetailsWindow::onCloseClicked()
 {
     close();
 }
 
-void TForm21::chaxun(const QString &text)
+void ChargeDetailsWindow::search(const QString &text)
 {
     prompt::guard(this, [&] {
-        qry1->close();
-        qry1->open(chargedetails::ownersSql(text));
-        grid::setColumnWidth(dbgrd1, 0, 0);
+        owners->close();
+        owners->open(chargedetails::ownersSql(text));
+        grid::setColumnWidth(ownersGrid, 0, 0);
         for (int column = 1; column <= 3; ++column)
-            grid::setColumnWidth(dbgrd1, column, 200);
+            grid::setColumnWidth(ownersGrid, column, 200);
     });
 }
 
-void TForm21::ds1DataChange()
+void ChargeDetailsWindow::showVouchersOfOwner()
 {
     prompt::guard(this, [&] {
-        if (!qry1->hasCurrentRow()) {
-            qry2->close();
-            qry3->close();
+        if (!owners->hasCurrentRow()) {
+            vouchers->close();
+            lines->close();
             return;
         }
-        // The vouchers' first row becomes current on opening: ds2DataChange
+        // The vouchers' first row becomes current on opening: showLinesOfVoucher
         // loads its lines.
-        qry2->open(chargedetails::vouchersSql(qry1->asText(QStringLiteral("id"))));
-        grid::setColumnWidth(dbgrd2, 0, 0);
-        grid::setColumnWidth(dbgrd2, 1, 0);
+        vouchers->open(chargedetails::vouchersSql(owners->asText(QStringLiteral("id"))));
+        grid::setColumnWidth(vouchersGrid, 0, 0);
+        grid::setColumnWidth(vouchersGrid, 1, 0);
     });
 }
 
-void TForm21::ds2DataChange()
+void ChargeDetailsWindow::showLinesOfVoucher()
 {
     prompt::guard(this, [&] {
-        if (!qry2->hasCurrentRow()) {
-            qry3->close();
+        if (!vouchers->hasCurrentRow()) {
+            lines->close();
             return;
         }
-        qry3->open(chargedetails::linesSql(qry2->asText(QStringLiteral("id"))));
-        grid::setColumnWidth(dbgrd3, 0, 0);
-        grid::setColumnWidth(dbgrd3, 1, 0);
+        lines->open(chargedetails::linesSql(vouchers->asText(QStringLiteral("id"))));
+        grid::setColumnWidth(linesGrid, 0, 0);
+        grid::setColumnWidth(linesGrid, 1, 0);
     });
 }

@@ -254,7 +254,7 @@ QString searchFilter(const QString &typed)
 QString feeKindFilter(const std::array<bool, FeeKindCount> &ticked)
 {
     // chk1 … chk9, then chk11 before chk10.
-    static const int order[FeeKindCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, ZhengKaYaJin, ZhengKaGongBenFei};
+    static const int order[FeeKindCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, PermitCardDeposit, PermitCardFee};
     QString filter;
     for (int index : order)
         if (ticked[index])
@@ -402,8 +402,8 @@ QList<std::pair<QString, QString>> reportVariables(const Totals &totals)
     return {
         {QStringLiteral("jieyu"), totals.balance().fixed2()},
         {QStringLiteral("tuifei"), totals.refunds().fixed2()},
-        {QStringLiteral("zhengka"), totals.fee(ZhengKaGongBenFei).fixed2()},
-        {QStringLiteral("zhengkayajin"), totals.fee(ZhengKaYaJin).fixed2()},
+        {QStringLiteral("zhengka"), totals.fee(PermitCardFee).fixed2()},
+        {QStringLiteral("zhengkayajin"), totals.fee(PermitCardDeposit).fixed2()},
     };
 }
 

@@ -1,11 +1,11 @@
 #include "reports/dailyreporttemplate.h"
 
-static void registerRibaoResources()
+static void registerDailyReportResources()
 {
     Q_INIT_RESOURCE(ribao);
 }
 
-namespace ribaotemplate {
+namespace dailyreporttemplate {
 
 QString fileName()
 {
@@ -14,7 +14,7 @@ QString fileName()
 
 printing::ReportTemplate load()
 {
-    return printing::ReportTemplate::load(fileName(), registerRibaoResources);
+    return printing::ReportTemplate::load(fileName(), registerDailyReportResources);
 }
 
-} // namespace ribaotemplate
+} // namespace dailyreporttemplate

@@ -6,9 +6,9 @@
 // datasets are "mingxi" (the listed charge lines, one data band each) and
 // "huizong" (the window's ribaoidx row); its variables are jieyu, tuifei,
 // zhengka and zhengkayajin, texts that it shows with two decimals.
-namespace ribaotemplate {
+namespace dailyreporttemplate {
 
 QString fileName();
 printing::ReportTemplate load(); // throws TemplateError
 
-} // namespace ribaotemplate
+} // namespace dailyreporttemplate

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-Tflog::Tflog(QWidget *parent) : FormDialog(parent)
+LogWindow::LogWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("Tflog"));
     setWindowTitle(QStringLiteral("系统日志"));
@@ -17,31 +17,31 @@ Tflog::Tflog(QWidget *parent) : FormDialog(parent)
     setCentredOnScreen(true);
     resize(1088, 545);
 
-    qry1 = sharedQuery("qry1");
+    entries = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     list.band("pnl1").panel()->setFixedHeight(41);
-    dbgrd1 = list.grid("dbgrd1", qry1);
+    entriesGrid = list.grid("dbgrd1", entries);
     listlayout::Band bottom = list.band("pnl11");
     bottom.stretch();
-    btn1 = bottom.button(QStringLiteral("关闭"), "btn1");
+    closeButton = bottom.button(QStringLiteral("关闭"), "btn1");
 
-    connect(btn1, &QPushButton::clicked, this, &Tflog::btn1Click);
+    connect(closeButton, &QPushButton::clicked, this, &LogWindow::onCloseClicked);
 
-    initkvd();
+    listEntries();
 }
 
-Tflog::~Tflog() = default;
+LogWindow::~LogWindow() = default;
 
-void Tflog::btn1Click()
+void LogWindow::onCloseClicked()
 {
     close();
 }
 
-void Tflog::initkvd()
+void LogWindow::listEntries()
 {
     prompt::guard(this, [&] {
-        qry1->close();
-        qry1->open(QStringLiteral("select * from log"));
+        entries->close();
+        entries->open(QStringLiteral("select * from log"));
     });
 }

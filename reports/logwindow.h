@@ -5,19 +5,20 @@ class DataSet;
 class QPushButton;
 class QTableView;
 
+// Form Tflog (unit ulog): the operation log.
 // "系统日志": the whole operation log. Changes nothing, logs nothing.
-class Tflog : public FormDialog
+class LogWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit Tflog(QWidget *parent);
-    ~Tflog() override;
+    explicit LogWindow(QWidget *parent);
+    ~LogWindow() override;
 
 private:
-    void btn1Click(); // 关闭
-    void initkvd();
+    void onCloseClicked(); // 关闭
+    void listEntries();
 
-    DataSet *qry1;
-    QTableView *dbgrd1;
-    QPushButton *btn1;
+    DataSet *entries;
+    QTableView *entriesGrid;
+    QPushButton *closeButton;
 };

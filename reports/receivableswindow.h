@@ -7,27 +7,28 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+// Form Tfyingshou (unit uyingshou): the receivables.
 // "应收查询": every charge line not refunded, narrowed by part of the voucher
 // number, and their total. Changes nothing.
-class Tfyingshou : public FormDialog
+class ReceivablesWindow : public FormDialog
 {
     Q_OBJECT
 public:
-    explicit Tfyingshou(QWidget *parent);
-    ~Tfyingshou() override;
+    explicit ReceivablesWindow(QWidget *parent);
+    ~ReceivablesWindow() override;
 
 private:
-    void btn2Click(); // 查询
-    void btn1Click(); // 关闭
-    void chaxun(const QString &text);
-    void showTotal(const QString &text, int search);
+    void onSearchClicked(); // 查询
+    void onCloseClicked();  // 关闭
+    void search(const QString &text);
+    void showTotal(const QString &text, int searchNumber);
 
-    DataSet *qry1;
-    QLabel *lbl1;
-    QLineEdit *edt1;
-    QPushButton *btn2;
-    QTableView *dbgrd1;
-    QLabel *lbl11;
-    QPushButton *btn1;
+    DataSet *lines;
+    QLabel *searchLabel;
+    QLineEdit *searchEdit;
+    QPushButton *searchButton;
+    QTableView *linesGrid;
+    QLabel *totalLabel;
+    QPushButton *closeButton;
     int m_searches = 0;
 };

@@ -18,7 +18,7 @@ const bool windowResetAdded = [] {
         prompt::setHandler(nullptr);
         modal::setHook(nullptr);
         termination::reset();
-        denglu::flag = 0;
+        loginwindow::someoneLoggedIn = false;
         startup::setOptions({});
     });
     return true;
