@@ -35,8 +35,10 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+private slots:
+    void showClock(); // the clock and the operator in the status bar
+
 private:
-    void showClock();
     void showVersionAndClock();
     void logInAndCheckVersion();
     bool confirmClose();

@@ -403,7 +403,7 @@ private slots:
 
         shared.currentOperator = "张三";
         appclock::pin(QDateTime(QDate(2025, 9, 12), QTime(8, 5, 8)));
-        QMetaObject::invokeMethod(&window, "tmr1Timer");
+        QMetaObject::invokeMethod(&window, "showClock");
         QCOMPARE(window.panelText(3), QString("【张三】"));
         QVERIFY(window.panelText(1).endsWith("08:05:08"));
         QVERIFY(tmr1->isActive());
