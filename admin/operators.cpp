@@ -1,6 +1,6 @@
 #include "admin/operators.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/transaction.h"
 #include "data/dberror.h"
 #include "data/textutil.h"

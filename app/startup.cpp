@@ -1,14 +1,14 @@
 #include "app/startup.h"
 
-#include "app/denglu.h"
-#include "app/mainform.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "ui/chinese.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
 #include "ui/termination.h"
 #include "ui/waitnotice.h"
 #include "charge/drafts.h"
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -56,9 +56,9 @@ Program::Program()
 Program::~Program()
 {
     // Windows first (the login dialogs are children of the main window), the
-    // data module and its connection last.
+    // desk session and its connection last.
     m_mainWindow.reset();
-    m_dataModule.reset();
+    m_session.reset();
 }
 
 bool Program::begin()
@@ -71,21 +71,21 @@ bool Program::begin()
     // A statement that waits for the server more than a second says so.
     waitnotice::install();
 
-    m_dataModule = std::make_unique<Tkvddm>();
-    m_mainWindow = std::make_unique<TForm1>();
-    m_hiddenLogin = new TForm3(m_mainWindow.get());
-    if (!m_dataModule->con1.isOpen()) {
+    m_session = std::make_unique<DeskSession>();
+    m_mainWindow = std::make_unique<MainWindow>();
+    m_hiddenLogin = new LoginWindow(m_mainWindow.get());
+    if (!m_session->connection.isOpen()) {
         m_error = m_hiddenLogin->connectError();
         return false;
     }
     // Vouchers left by desks that died (crash, power cut) go at start-up.
-    prompt::guard(nullptr, [&] { drafts::sweep(m_dataModule->con1); });
+    prompt::guard(nullptr, [&] { drafts::sweep(m_session->connection); });
     return true;
 }
 
 int Program::exec()
 {
-    TForm1 *window = m_mainWindow.get();
+    MainWindow *window = m_mainWindow.get();
     QMetaObject::invokeMethod(window, [window] { window->showFirstTime(); }, Qt::QueuedConnection);
     return QApplication::exec();
 }

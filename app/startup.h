@@ -5,11 +5,11 @@
 #include <memory>
 
 class QWidget;
-class Tkvddm;
-class TForm1;
-class TForm3;
+class DeskSession;
+class MainWindow;
+class LoginWindow;
 
-// The program entry's steps: data module, main window, a login dialog that is
+// The program entry's steps: desk session, main window, a login dialog that is
 // never shown (its creation connects and reads the database version), then the
 // event loop, whose first act is the main window's first showing (the login and
 // the version gate). main() only creates the application and calls run().
@@ -37,21 +37,21 @@ public:
     Program();
     ~Program();
 
-    // Creates the data module, the main window and the hidden login dialog.
+    // Creates the desk session, the main window and the hidden login dialog.
     // False when the connection could not be opened: the error box has been
     // shown and error() holds its text.
     bool begin();
     // Runs the event loop until the program ends; returns the exit code.
     int exec();
 
-    TForm1 *mainWindow() const { return m_mainWindow.get(); }
-    TForm3 *hiddenLogin() const { return m_hiddenLogin; }
+    MainWindow *mainWindow() const { return m_mainWindow.get(); }
+    LoginWindow *hiddenLogin() const { return m_hiddenLogin; }
     QString error() const { return m_error; }
 
 private:
-    std::unique_ptr<Tkvddm> m_dataModule;
-    std::unique_ptr<TForm1> m_mainWindow;
-    TForm3 *m_hiddenLogin = nullptr; // owned by the main window
+    std::unique_ptr<DeskSession> m_session;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    LoginWindow *m_hiddenLogin = nullptr; // owned by the main window
     QString m_error;
 };
 

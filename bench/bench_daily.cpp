@@ -11,7 +11,7 @@
 #include "printing/pagepainter.h"
 #include "printing/report.h"
 #include "reports/dailyreport.h"
-#include "reports/ribaotemplate.h"
+#include "reports/dailyreporttemplate.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         dailyreport::writeSummary(summary, totals, choice.start, choice.end);
         printing::PageModel model;
         const Timing laidOut = timeIt(runs, [&] {
-            printing::Report report(ribaotemplate::load());
+            printing::Report report(dailyreporttemplate::load());
             report.bind(QStringLiteral("mingxi"), &listing);
             report.bind(QStringLiteral("huizong"), &summary);
             for (const auto &[name, value] : dailyreport::reportVariables(totals))

@@ -737,13 +737,13 @@ QList<Statement> Bench::statements()
     QList<Statement> list;
     const QString ownerPrefix = QStringLiteral("select * from yonghu where 房号 like ");
 
-    // 前台收费 (TForm4)
+    // 前台收费 (FrontDeskWindow)
     list << grid(QStringLiteral("front desk search, full room"),
                  [=](int i) { return ownerPrefix + textutil::likePattern(room(i)); });
     list << grid(QStringLiteral("front desk search, one digit"),
                  [=](int i) { return ownerPrefix + textutil::likePattern(QString::number(i % 10)); });
 
-    // 物业收费 (TForm10) with 费用选择 (TForm14)
+    // 物业收费 (ChargeVoucherWindow) with 费用选择 (FeeLineWindow)
     const QByteArray voucherColumns = " returning id,用户id,状态,收费日期,收费金额,收费方式,收费人员";
     const QByteArray lineColumns = " returning id,单号,费用,金额,单价,截止日期,是否退费";
     const QByteArray ownerColumns = " returning id,姓名,手机,房号,面积,截止日期";
@@ -834,14 +834,14 @@ QList<Statement> Bench::statements()
         list << s;
     }
 
-    // 单据查询 (TForm22)
+    // 单据查询 (VoucherLookupWindow)
     const QString lookup = QStringLiteral("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
                                           "dlyndx.收费人员 from dlyndx join yonghu on dlyndx.用户ID=yonghu.id where "
                                           "yonghu.房号 like  ");
     list << grid(QStringLiteral("voucher lookup by room"), [=](int i) { return lookup + textutil::likePattern(room(i)); });
     list << grid(QStringLiteral("voucher lookup, empty box"), [=](int) { return lookup + textutil::likePattern(QString()); }, 3);
 
-    // 报表统计 (TForm16): a month's lines, then their totals and the refunds.
+    // 报表统计 (DailyReportWindow): a month's lines, then their totals and the refunds.
     list << grid(QStringLiteral("daily report, a month's lines"), dailyListSql, 5);
     {
         Statement s;
@@ -929,7 +929,7 @@ QList<Statement> Bench::statements()
         list << s;
     }
 
-    // 收费明细 (TForm21): owners, the vouchers of one, the lines of one voucher.
+    // 收费明细 (ChargeDetailsWindow): owners, the vouchers of one, the lines of one voucher.
     list << grid(QStringLiteral("charge details, all owners"), [](int) { return chargedetails::ownersSql(QString()); });
     {
         Statement s;
@@ -960,7 +960,7 @@ QList<Statement> Bench::statements()
         list << s;
     }
 
-    // 退费明细 (TForm19): a month's refunds.
+    // 退费明细 (RefundDetailsWindow): a month's refunds.
     list << grid(QStringLiteral("refund details, a month"), [](int i) {
         const auto [start, end] = month(i);
         return QStringLiteral("select yh.姓名,tuifei.日期,tuifei.操作人,tuifei.金额,tuifei.退费方式 from tuifei join "
@@ -968,7 +968,7 @@ QList<Statement> Bench::statements()
                q(textutil::dayStart(start)) + QStringLiteral(" and 日期<=") + q(textutil::dayEnd(end));
     });
 
-    // 应收查询 (Tfyingshou): the lines not refunded, and their exact total.
+    // 应收查询 (ReceivablesWindow): the lines not refunded, and their exact total.
     list << grid(QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); }, 3);
     list << grid(QStringLiteral("receivables by voucher number"), [](int i) {
         return receivables::listSql(QString::number(35 + i % 60));
@@ -990,17 +990,17 @@ QList<Statement> Bench::statements()
         list << s;
     }
 
-    // 系统日志 (Tflog)
+    // 系统日志 (LogWindow)
     list << grid(QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); }, 3);
 
-    // 业主管理 (TForm15)
+    // 业主管理 (OwnersWindow)
     list << grid(QStringLiteral("owner register search"), [](int i) {
         const QString p = textutil::likePattern(QString::number(10 + i % 90));
         return QStringLiteral("select * from yonghu  where 姓名 like ") + p + QStringLiteral(" or 手机 like ") + p +
                QStringLiteral(" or 房号 like ") + p;
     });
 
-    // 人员管理 (TForm20)
+    // 人员管理 (OperatorsWindow)
     list << grid(QStringLiteral("operator list"), [](int) { return QStringLiteral("select 编号,用户名,密码 from users"); });
     return list;
 }

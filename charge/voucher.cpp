@@ -1,7 +1,7 @@
 #include "charge/voucher.h"
 
 #include "charge/pricing.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/transaction.h"
 #include "data/dberror.h"
 #include "data/textutil.h"

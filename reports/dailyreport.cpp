@@ -1,9 +1,9 @@
 #include "reports/dailyreport.h"
 
 #include "data/connection.h"
+#include "data/desksession.h"
 #include "data/sidesession.h"
 #include "data/transaction.h"
-#include "data/data.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
@@ -256,7 +256,7 @@ QString searchFilter(const QString &typed)
 QString feeKindFilter(const std::array<bool, FeeKindCount> &ticked)
 {
     // chk1 … chk9, then chk11 before chk10.
-    static const int order[FeeKindCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, ZhengKaYaJin, ZhengKaGongBenFei};
+    static const int order[FeeKindCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, PermitCardDeposit, PermitCardFee};
     QString filter;
     for (int index : order)
         if (ticked[index])
@@ -404,8 +404,8 @@ QList<std::pair<QString, QString>> reportVariables(const Totals &totals)
     return {
         {QStringLiteral("jieyu"), totals.balance().fixed2()},
         {QStringLiteral("tuifei"), totals.refunds().fixed2()},
-        {QStringLiteral("zhengka"), totals.fee(ZhengKaGongBenFei).fixed2()},
-        {QStringLiteral("zhengkayajin"), totals.fee(ZhengKaYaJin).fixed2()},
+        {QStringLiteral("zhengka"), totals.fee(PermitCardFee).fixed2()},
+        {QStringLiteral("zhengkayajin"), totals.fee(PermitCardDeposit).fixed2()},
     };
 }
 

@@ -57,7 +57,7 @@ struct FeeKind
 };
 constexpr int FeeKindCount = 11;
 const std::array<FeeKind, FeeKindCount> &feeKinds();
-enum FeeIndex { ZhengKaGongBenFei = 9, ZhengKaYaJin = 10 }; // "装修证卡工本费", "证卡押金"
+enum FeeIndex { PermitCardFee = 9, PermitCardDeposit = 10 }; // "装修证卡工本费", "证卡押金"
 
 // The three payment methods that are totalled.
 enum class Method { Cash, BankCard, QrCode };

@@ -3,7 +3,7 @@
 #include "testdb.h"
 
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/serverwait.h"
 
@@ -56,7 +56,7 @@ AsUnprivileged::~AsUnprivileged()
 
 RowId addOwner(const QString &name, const QString &room, const QString &area, const QString &paidUntil)
 {
-    DataSet owners(kvddm->con1);
+    DataSet owners(deskSession()->connection);
     owners.openForAppend(QStringLiteral("yonghu"));
     owners.append();
     owners.setText(QStringLiteral("姓名"), name);
@@ -72,7 +72,7 @@ RowId addOwner(const QString &name, const QString &room, const QString &area, co
 qint64 addVoucher(qint64 owner, const QString &chargedAt, const QString &amount, const QString &method,
                   const QString &operatorName)
 {
-    DataSet v(kvddm->con1);
+    DataSet v(deskSession()->connection);
     v.openForAppend(QStringLiteral("dlyndx"));
     v.append();
     v.setText(QStringLiteral("用户id"), QString::number(owner));
@@ -92,7 +92,7 @@ qint64 addVoucher(qint64 owner, const QString &chargedAt, const QString &amount,
 
 void addLine(qint64 voucher, const QString &fee, const QString &price, const QString &amount, const QString &endDate)
 {
-    DataSet b(kvddm->con1);
+    DataSet b(deskSession()->connection);
     b.openForAppend(QStringLiteral("bill"));
     b.append();
     b.setText(QStringLiteral("单号"), QString::number(voucher));
@@ -106,7 +106,7 @@ void addLine(qint64 voucher, const QString &fee, const QString &price, const QSt
 
 QString paidUntil(const QString &ownerId)
 {
-    DataSet owner(kvddm->con1);
+    DataSet owner(deskSession()->connection);
     owner.open(QStringLiteral("select * from yonghu where id='") + ownerId + QStringLiteral("'"));
     return owner.asText(QStringLiteral("截止日期"));
 }

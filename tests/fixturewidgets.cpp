@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "app/denglu.h"
+#include "app/loginwindow.h"
 #include "app/startup.h"
 #include "ui/modal.h"
 #include "ui/prompt.h"
@@ -18,7 +18,7 @@ const bool windowResetAdded = [] {
         prompt::setHandler(nullptr);
         modal::setHook(nullptr);
         termination::reset();
-        denglu::flag = 0;
+        loginwindow::someoneLoggedIn = false;
         startup::setOptions({});
     });
     return true;

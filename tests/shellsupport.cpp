@@ -2,7 +2,7 @@
 
 #include "testdb.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/textutil.h"
 
 namespace shelltest {

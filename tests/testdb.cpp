@@ -126,19 +126,19 @@ Session::Session(const QString &adminPassword)
 {
     connectionString = preparedDatabase(adminPassword);
     writeIni(connectionString);
-    dataModule = std::make_unique<Tkvddm>();
-    dataModule->connect();
+    desk = std::make_unique<DeskSession>();
+    desk->connect();
 }
 
 Session::~Session()
 {
-    dataModule.reset();
+    desk.reset();
 }
 
 QStringList column(const QString &sql)
 {
-    kvddm->con1.beforeStatement();
-    QSqlQuery q(kvddm->con1.database());
+    deskSession()->connection.beforeStatement();
+    QSqlQuery q(deskSession()->connection.database());
     if (!q.exec(sql))
         throw DbError(q.lastError().text());
     QStringList values;
@@ -154,7 +154,7 @@ QString scalar(const QString &sql)
 
 void exec(const QString &sql)
 {
-    kvddm->con1.exec(sql);
+    deskSession()->connection.exec(sql);
 }
 
 QString series(int n)

@@ -5,10 +5,10 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "admin/urenyuan.h"
-#include "admin/userguanli.h"
-#include "admin/usetpass.h"
-#include "app/mainform.h"
+#include "admin/operatorswindow.h"
+#include "admin/ownerswindow.h"
+#include "admin/passwordwindow.h"
+#include "app/mainwindow.h"
 #include "data/dataset.h"
 #include "data/login.h"
 #include "data/passwordhash.h"
@@ -110,7 +110,7 @@ private slots:
     {
         addOwner("张三", "1-101");
         addOwner("王五", "1-102");
-        TForm1 main;
+        MainWindow main;
         ui->onWindow("TForm15", [&](QDialog *window) {
             QTableView *view = grid(window);
             QCOMPARE(view->model()->rowCount(), 2);
@@ -157,7 +157,7 @@ private slots:
         testdb::exec("update yonghu set 手机='13900002222' where 姓名='王五'");
         addOwner("O'Brien", "3-301");
         testdb::exec("insert into yonghu (面积) values (10)"); // nothing to match
-        TForm15 window;
+        OwnersWindow window;
         window.show();
         QTableView *view = grid(&window);
         QCOMPARE(view->model()->rowCount(), 4);
@@ -175,7 +175,7 @@ private slots:
     void savingWithoutARowStoresAnEmptyOwner()
     {
         addOwner("张三", "1-101");
-        TForm15 window;
+        OwnersWindow window;
         window.show();
         control<QLineEdit>(&window, "edt1")->setText("nobody");
         control<QPushButton>(&window, "btn1")->click();
@@ -192,7 +192,7 @@ private slots:
     {
         addOwner("张三", "1-101", "85.5", "2026-12-31");
         const QStringList before = testdb::column("select * from yonghu");
-        TForm15 window;
+        OwnersWindow window;
         window.show();
         control<QPushButton>(&window, "btn11")->click();
         QCOMPARE(testdb::column("select * from yonghu"), before);
@@ -214,7 +214,7 @@ private slots:
         QFETCH(QString, typed);
         addOwner("张三", "1-101", "85.5", "2026-12-31");
         const QStringList before = testdb::column("select * from yonghu");
-        TForm15 window;
+        OwnersWindow window;
         window.show();
         QTableView *view = grid(&window);
         typeInto(view, 0, "姓名", "张三丰");
@@ -248,7 +248,7 @@ private slots:
         QFETCH(bool, administrator);
         addAccount("收费员", passwordhash::hash("secret"), "是");
         shared.currentOperator = who;
-        TForm1 main;
+        MainWindow main;
         ui->onWindow("TForm20", [&](QDialog *window) {
             QCOMPARE(window->windowTitle(), QString("人员管理"));
             QCOMPARE(window->size(), QSize(895, 433));
@@ -284,7 +284,7 @@ private slots:
         testdb::exec("update users set 密码=" + textutil::quote(passwordhash::hash("admin")) + " where 用户名='系统管理员'");
         const QStringList stored = testdb::column("select 密码 from users");
         shared.currentOperator = who;
-        TForm20 window;
+        OperatorsWindow window;
         window.show();
         const auto checkCells = [&](const char *when) {
             QAbstractItemModel *m = grid(&window)->model();
@@ -334,7 +334,7 @@ private slots:
         QFETCH(QString, warning);
         QFETCH(QStringList, accounts);
         addAccount("收费员", "");
-        TForm20 window;
+        OperatorsWindow window;
         window.show();
         control<QLineEdit>(&window, "edt1")->setText(typed);
         control<QPushButton>(&window, "btn1")->click();
@@ -370,7 +370,7 @@ private slots:
         addAccount("查询员", "");
         addAccount("系统管理员  ", "");
         shared.currentOperator = who;
-        TForm20 window;
+        OperatorsWindow window;
         window.show();
         QTableView *view = grid(&window);
         fixture::clickRow(view, int(gridColumn(view, 1).indexOf(target)));
@@ -385,7 +385,7 @@ private slots:
     // cashier then logs in and opens the front desk.
     void grantedPermissionOpensTheFrontDesk()
     {
-        TForm20 window;
+        OperatorsWindow window;
         window.show();
         control<QLineEdit>(&window, "edt1")->setText("新收费员");
         control<QPushButton>(&window, "btn1")->click();
@@ -405,12 +405,12 @@ private slots:
         QCOMPARE(testdb::column("select content from log"),
                  QStringList({"系统管理员,进行了授予开票权限:新收费员的操作!"}));
 
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         const login::Outcome cashier = login::check(accounts, "新收费员", "");
         QVERIFY(cashier.ok);
         shared.currentOperator = cashier.operatorName;
         shared.chargePermission = cashier.chargePermission;
-        TForm1 main;
+        MainWindow main;
         control<QToolButton>(&main, "btn1")->click();
         QCOMPARE(ui->windowsOpened, QStringList({"TForm4"}));
 
@@ -424,7 +424,7 @@ private slots:
     void administratorResetsAPassword()
     {
         addAccount("收费员", passwordhash::hash("forgotten"), "是");
-        TForm20 window;
+        OperatorsWindow window;
         window.show();
         fixture::clickRow(grid(&window), 1);
         ui->answer(QMessageBox::Yes);
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(ui->shown(), QStringList({"人员确认|确定清空收费员的密码吗?"}));
         QCOMPARE(storedPassword("收费员"), QString(""));
         QCOMPARE(testdb::column("select content from log"), QStringList({"系统管理员,进行了清空密码:收费员的操作!"}));
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         QVERIFY(login::check(accounts, "收费员", "").ok);
     }
 
@@ -467,7 +467,7 @@ private slots:
         QFETCH(QString, nowOpens);
         addAccount("收费员", stored, "是");
         shared.currentOperator = "收费员";
-        TForm1 main;
+        MainWindow main;
         ui->onWindow("TForm17", [&](QDialog *window) {
             QCOMPARE(window->windowTitle(), QString("修改密码"));
             QCOMPARE(window->size(), QSize(925, 456));
@@ -489,7 +489,7 @@ private slots:
         if (warning.isEmpty() || stored.startsWith('$'))
             QVERIFY2(nowOpens.isEmpty() ? after.isEmpty() : passwordhash::isHash(after), qPrintable(after));
         QVERIFY(passwordhash::verify(after, nowOpens));
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         QVERIFY(login::check(accounts, "收费员", nowOpens).ok);
     }
 };

@@ -48,12 +48,12 @@ private slots:
               tally.discarded, tally.failed, qPrintable(tally.lastError));
         QVERIFY2(tally.charged > desks, "the desks hardly charged: the run shows nothing");
 
-        const QStringList broken = deskload::violations(kvddm->con1);
+        const QStringList broken = deskload::violations(deskSession()->connection);
         QVERIFY2(broken.isEmpty(), qPrintable(QString("%1 problems, e.g.\n").arg(broken.size()) +
                                               broken.mid(0, 10).join('\n')));
         // Every live desk closed its own vouchers; the dead desk's was
         // removed by a live desk's clean-up, with its line.
-        QCOMPARE(deskload::openVouchers(kvddm->con1), QStringList());
+        QCOMPARE(deskload::openVouchers(deskSession()->connection), QStringList());
         QCOMPARE(testdb::scalar("select count(*) from bill where 单号=" + dyingVoucher), QString("0"));
         QCOMPARE(testdb::scalar("select count(*) from dlyndx where 状态='1'"), QString::number(tally.charged));
     }

@@ -57,7 +57,7 @@ class TestReceipt : public QObject
             if (drive)
                 drive(preview);
         });
-        printing::preview(nullptr, receipt::ofVoucher(kvddm->con1, QString::number(id)));
+        printing::preview(nullptr, receipt::ofVoucher(deskSession()->connection, QString::number(id)));
         if (ui.windowsOpened.value(0) != QStringLiteral("reportPreview"))
             qWarning("the preview did not open");
         if (!ui.messages.isEmpty())
@@ -277,7 +277,7 @@ private slots:
         own.close();
         programfolder::set(folder.path());
         UiScript ui;
-        QVERIFY(!prompt::guard(nullptr, [&] { printing::preview(nullptr, receipt::ofVoucher(kvddm->con1, QString::number(voucher))); }));
+        QVERIFY(!prompt::guard(nullptr, [&] { printing::preview(nullptr, receipt::ofVoucher(deskSession()->connection, QString::number(voucher))); }));
         QCOMPARE(ui.windowsOpened, QStringList());
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY2(ui.messages.first().text.contains(folder.path()), qPrintable(ui.messages.first().text));
@@ -369,7 +369,7 @@ private slots:
             print->printer()->setOutputFileName(printed);
             print->done(QDialog::Accepted);
         });
-        printing::preview(nullptr, receipt::ofVoucher(kvddm->con1, QString::number(voucher)));
+        printing::preview(nullptr, receipt::ofVoucher(deskSession()->connection, QString::number(voucher)));
         QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "pageSetupDialog", "pdfFileDialog", "printDialog"}));
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.shown().join('\n')));
         QCOMPARE(defaultPrinter, QPrinterInfo::defaultPrinterName());

@@ -5,11 +5,11 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "charge/maipiao.h"
+#include "charge/frontdeskwindow.h"
 #include "charge/refund.h"
-#include "charge/utuifei.h"
+#include "charge/depositrefundwindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -84,7 +84,7 @@ class TestRefund : public QObject
     {
         ui->onWindow("TForm18", std::move(driver));
         shared.refundOwnerId = int(ownerId);
-        modal::open<TForm18>(nullptr);
+        modal::open<DepositRefundWindow>(nullptr);
     }
 
 private slots:
@@ -112,7 +112,7 @@ private slots:
         // An amount with more digits than a double keeps (exact on PostgreSQL).
         testdb::exec(QStringLiteral("update bill set 金额=12345678901234.57 where 费用='押金(住宅)'"));
         const QString line = lineId(voucher, "押金(住宅)");
-        TForm4 desk;
+        FrontDeskWindow desk;
         desk.show();
         control<QLineEdit>(&desk, "edt1")->setText("1-1");
         QTest::keyClick(control<QLineEdit>(&desk, "edt1"), Qt::Key_Return);
@@ -261,7 +261,7 @@ private slots:
 
             // The same race between two rule objects, the other way round.
             other.load(owner);
-            DepositRefund here(kvddm->con1);
+            DepositRefund here(deskSession()->connection);
             here.load(owner);
             QCOMPARE(here.refundCurrent("现金", "收费员", appclock::now()), DepositRefund::Outcome::Refunded);
             QCOMPARE(other.refundCurrent("现金", "别的收费员", appclock::now()),

@@ -16,7 +16,7 @@
 
 #include "charge/drafts.h"
 #include "charge/pricing.h"
-#include "charge/shoufei.h"
+#include "charge/chargevoucherwindow.h"
 #include "charge/voucher.h"
 #include "data/dberror.h"
 #include "data/errortext.h"
@@ -183,8 +183,8 @@ private slots:
     void killedDeskIsCleanedUpLiveDesksStay()
     {
         const QString owner = addOwner("王五", "2-201", "90", "2026-06-30");
-        DataSet ownerRow(kvddm->con1);
-        Voucher mine(kvddm->con1, ownerRow);
+        DataSet ownerRow(deskSession()->connection);
+        Voucher mine(deskSession()->connection, ownerRow);
         mine.loadOwner(owner);
         mine.create();
 
@@ -195,17 +195,17 @@ private slots:
         QCOMPARE(fixture::vouchers(), 3);
         QCOMPARE(fixture::lines(), 2);
 
-        QCOMPARE(drafts::sweep(kvddm->con1), QList<qint64>()); // every desk is alive
+        QCOMPARE(drafts::sweep(deskSession()->connection), QList<qint64>()); // every desk is alive
         killed.kill();
         waitForBackendGone(killed.backend);
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
 
-        QCOMPARE(drafts::sweep(kvddm->con1), QList<qint64>({killed.voucherId.toLongLong()}));
+        QCOMPARE(drafts::sweep(deskSession()->connection), QList<qint64>({killed.voucherId.toLongLong()}));
         QCOMPARE(testdb::column("select id from dlyndx order by id"),
                  QStringList({mine.id(), live.voucherId}));
         QCOMPARE(testdb::column("select 单号 from bill"), QStringList({live.voucherId}));
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
-        QCOMPARE(drafts::sweep(kvddm->con1), QList<qint64>());
+        QCOMPARE(drafts::sweep(deskSession()->connection), QList<qint64>());
     }
 
     // Opening a voucher window cleans up too.
@@ -217,12 +217,12 @@ private slots:
         killed.kill();
         waitForBackendGone(killed.backend);
         ui->onWindow("TForm10", [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             QCOMPARE(testdb::column("select id from dlyndx"), QStringList({w->voucher().id()}));
             QCOMPARE(fixture::lines(), 0);
         });
         shared.selectedOwnerId = owner;
-        modal::open<TForm10>(nullptr);
+        modal::open<ChargeVoucherWindow>(nullptr);
         QCOMPARE(ui->messages.size(), 0);
     }
 
@@ -244,7 +244,7 @@ private slots:
         bool closedAtOnce = false;
         bool buttonsOff = false;
         ui->onWindow("TForm10", [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             closedAtOnce = !w->isVisible();
             buttonsOff = !fixture::control<QPushButton>(w, "btn1")->isEnabled() &&
                          !fixture::control<QPushButton>(w, "btn11")->isEnabled() &&
@@ -252,7 +252,7 @@ private slots:
             fixture::control<QPushButton>(w, "btn11")->click(); // does nothing now
         });
         shared.selectedOwnerId = owner;
-        modal::open<TForm10>(nullptr);
+        modal::open<ChargeVoucherWindow>(nullptr);
         other.rollback();
         QVERIFY(closedAtOnce);
         QVERIFY(buttonsOff);
@@ -327,11 +327,11 @@ private slots:
     void amountsAreStoredAsTyped()
     {
         const QString owner = addOwner("钱七", "5-501", "70");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
+        DataSet ownerRow(deskSession()->connection);
+        Voucher v(deskSession()->connection, ownerRow);
         v.loadOwner(owner);
         v.create();
-        DataSet appender(kvddm->con1);
+        DataSet appender(deskSession()->connection);
         appender.openForAppend("bill");
         const QString amount = pg() ? "123456789012.3456789" : "123456789012.345";
         appendLine(appender, {v.id(), "水费(住宅)", amount, "0.123456789", std::nullopt});
@@ -361,7 +361,7 @@ private slots:
             }(),
             QString("0"), 20000);
         const QString owner = addOwner("孙八", "3-301", "60"); // the next action
-        QCOMPARE(kvddm->con1.reconnects(), 1);
+        QCOMPARE(deskSession()->connection.reconnects(), 1);
         QCOMPARE(testdb::column("select 房号 from yonghu where id=" + owner), QStringList({"3-301"}));
     }
 
@@ -412,7 +412,7 @@ private slots:
     {
         if (pg())
             QSKIP("SQLite only");
-        const QString file = kvddm->con1.database().databaseName();
+        const QString file = deskSession()->connection.database().databaseName();
         testdb::scalar("select count(*) from dlyndx");
         const QString shm = file + "-shm";
         const QString me = QString::number(QCoreApplication::applicationPid());
@@ -437,8 +437,8 @@ private slots:
         QCOMPARE(lockHolder(shm), me);
 
         const QString owner = addOwner("张三", "1-101", "75.75");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
+        DataSet ownerRow(deskSession()->connection);
+        Voucher v(deskSession()->connection, ownerRow);
         v.loadOwner(owner);
         v.create();
         v.charge("现金", "10", "收费员", QDateTime::currentDateTime());
@@ -550,7 +550,7 @@ private slots:
     {
         session.reset(); // the module below takes the connection's name
         testdb::writeIniText("[服务器地址]\n版本=v3\n");
-        Tkvddm module;
+        DeskSession module;
         try {
             module.connect();
             QFAIL("connected without a connection string");

@@ -28,9 +28,9 @@ class TestVoucher : public QObject
     // window holds them.
     struct Desk
     {
-        DataSet ownerRow{kvddm->con1};
-        Voucher voucher{kvddm->con1, ownerRow};
-        DataSet appender{kvddm->con1};
+        DataSet ownerRow{deskSession()->connection};
+        Voucher voucher{deskSession()->connection, ownerRow};
+        DataSet appender{deskSession()->connection};
 
         explicit Desk(const QString &owner)
         {
@@ -52,8 +52,8 @@ private slots:
     void createsOneEmptyVoucherWithItsOwnId()
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
+        DataSet ownerRow(deskSession()->connection);
+        Voucher v(deskSession()->connection, ownerRow);
         v.loadOwner(owner);
         QCOMPARE(ownerRow.asText("姓名"), QString("张三"));
         v.create();
@@ -193,14 +193,14 @@ private slots:
     void chargeWritesTheValuesAsTyped()
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
-        DataSet ownerRow(kvddm->con1);
-        Voucher v(kvddm->con1, ownerRow);
+        DataSet ownerRow(deskSession()->connection);
+        Voucher v(deskSession()->connection, ownerRow);
         v.loadOwner(owner);
         v.create();
         const QDateTime when(QDate(2026, 3, 8), QTime(2, 30, 15));
         v.charge(" 现金 ", " 120.5 ", "收费员", when);
         QVERIFY(v.isCharged());
-        DataSet row(kvddm->con1);
+        DataSet row(deskSession()->connection);
         row.open("select * from dlyndx where id=" + v.id());
         QCOMPARE(row.asText("状态"), QString("1"));
         QCOMPARE(row.asDateTime("收费日期"), when);
@@ -252,14 +252,14 @@ private slots:
         const QString ownerB = addOwner("前台乙的业主", "6-602", "50");
         Connection second("second-front-desk");
         second.open(session->connectionString);
-        DataSet rowA(kvddm->con1), rowB(second);
-        Voucher a(kvddm->con1, rowA), b(second, rowB);
+        DataSet rowA(deskSession()->connection), rowB(second);
+        Voucher a(deskSession()->connection, rowA), b(second, rowB);
         a.loadOwner(ownerA);
         b.loadOwner(ownerB);
         a.create();
         b.create();
         QVERIFY(a.id() != b.id());
-        DataSet appendA(kvddm->con1), appendB(second);
+        DataSet appendA(deskSession()->connection), appendB(second);
         appendA.openForAppend("bill");
         appendB.openForAppend("bill");
         appendLine(appendA, line(a.id(), "物业费(住宅)", "1800", QDate(2027, 1, 1)));
@@ -333,12 +333,12 @@ private slots:
         QVERIFY(!desk.voucher.discardIfOpen());
         QCOMPARE(fixture::vouchers(), 1);
         QCOMPARE(testdb::column("select 单号 from bill"), QStringList({charged}));
-        QVERIFY(!drafts::removeIfOpen(kvddm->con1, charged));
+        QVERIFY(!drafts::removeIfOpen(deskSession()->connection, charged));
         QCOMPARE(fixture::lines(), 1);
 
         Desk open(owner);
         open.add("水费(住宅)", "35");
-        QVERIFY(drafts::removeIfOpen(kvddm->con1, open.voucher.id()));
+        QVERIFY(drafts::removeIfOpen(deskSession()->connection, open.voucher.id()));
         QCOMPARE(fixture::vouchers(), 1);
         QCOMPARE(testdb::column("select 单号 from bill"), QStringList({charged}));
     }

@@ -5,12 +5,12 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "charge/maipiao.h"
-#include "charge/shoufei.h"
+#include "charge/frontdeskwindow.h"
+#include "charge/chargevoucherwindow.h"
 #include "charge/voucher.h"
-#include "charge/xuanze.h"
+#include "charge/feelinewindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 
@@ -39,14 +39,14 @@ using fixture::paidUntil;
 
 namespace {
 
-void search(TForm4 &desk, const QString &text)
+void search(FrontDeskWindow &desk, const QString &text)
 {
     fixture::control<QLineEdit>(&desk, "edt1")->setText(text);
     QTest::keyClick(fixture::control<QLineEdit>(&desk, "edt1"), Qt::Key_Return);
 }
 
 // Picks a fee item and a month count as the operator does, by typing into the boxes.
-void chooseFee(TForm14 *dialog, const QString &item, const QString &months = QString())
+void chooseFee(FeeLineWindow *dialog, const QString &item, const QString &months = QString())
 {
     fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText(item);
     if (!months.isEmpty())
@@ -66,10 +66,10 @@ class TestFeeCollection : public QObject
     {
         ui->onWindow("TForm10", std::move(driver));
         shared.selectedOwnerId = ownerId;
-        modal::open<TForm10>(nullptr);
+        modal::open<ChargeVoucherWindow>(nullptr);
     }
     // Adds one line through the fee line dialog of an open voucher window.
-    void addFee(TForm10 *voucher, UiScript::Driver driver)
+    void addFee(ChargeVoucherWindow *voucher, UiScript::Driver driver)
     {
         ui->onWindow("TForm14", std::move(driver));
         fixture::control<QPushButton>(voucher, "btn1")->click();
@@ -96,7 +96,7 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         addOwner("李四", "2-101", "80");
-        TForm4 desk;
+        FrontDeskWindow desk;
         QCOMPARE(testdb::column("select content from log"), QStringList({"收费员,进行了进入了物业收费的界面!的操作!"}));
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
@@ -105,7 +105,7 @@ private slots:
 
         QString voucherId;
         ui->onWindow("TForm10", [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             QCOMPARE(w->windowTitle(), QString("物业收费"));
             QCOMPARE(fixture::control<QLabel>(w, "lbl411")->text(), QString("张三"));
             QCOMPARE(fixture::control<QLabel>(w, "lbl4112")->text(), QString("75.75"));
@@ -120,7 +120,7 @@ private slots:
             QCOMPARE(testdb::column("select id from dlyndx"), QStringList({voucherId}));
 
             addFee(w, [&](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 QCOMPARE(shared.currentVoucherId, voucherId);
                 chooseFee(dialog, "物业费(住宅)", "1个月");
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("1.5"));
@@ -133,7 +133,7 @@ private slots:
             QCOMPARE(paidUntil(owner), QString("2026-12-31")); // written by the charge only
             fixture::control<QLineEdit>(w, "edt1")->setText("5"); // a typed amount gives way to the new total
             addFee(w, [&](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "押金(住宅)");
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("2000"));
                 fixture::control<QPushButton>(dialog, "btn11")->click();
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(shared.selectedOwnerId, owner);
         QCOMPARE(ui->messages.size(), 0);
 
-        DataSet row(kvddm->con1);
+        DataSet row(deskSession()->connection);
         row.open("select * from dlyndx");
         QCOMPARE(row.recordCount(), 1);
         QCOMPARE(row.asText("id"), voucherId);
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(row.asText("收费方式"), QString(" 现金 "));
         QCOMPARE(row.asText("收费人员"), QString("收费员"));
 
-        DataSet lines(kvddm->con1);
+        DataSet lines(deskSession()->connection);
         lines.open("select * from bill order by id");
         QCOMPARE(lines.recordCount(), 2);
         QCOMPARE(lines.asText("单号"), voucherId);
@@ -218,10 +218,10 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         QString voucherId;
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             voucherId = w->voucher().id();
             addFee(w, [&](QDialog *f) {
-                chooseFee(static_cast<TForm14 *>(f), "水费(住宅)");
+                chooseFee(static_cast<FeeLineWindow *>(f), "水费(住宅)");
                 fixture::control<QLineEdit>(f, "edt1")->setText("35");
                 withFullDisk([&] { fixture::control<QPushButton>(f, "btn11")->click(); });
             });
@@ -231,7 +231,7 @@ private slots:
             QCOMPARE(fixture::control<QTableView>(w, "dbgrd1")->model()->rowCount(), 0);
 
             addFee(w, [](QDialog *f) {
-                chooseFee(static_cast<TForm14 *>(f), "水费(住宅)");
+                chooseFee(static_cast<FeeLineWindow *>(f), "水费(住宅)");
                 fixture::control<QLineEdit>(f, "edt1")->setText("35");
                 fixture::control<QPushButton>(f, "btn11")->click();
             });
@@ -259,10 +259,10 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         QString voucherId;
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             voucherId = w->voucher().id();
             addFee(w, [](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "水费(住宅)");
                 fixture::control<QLineEdit>(dialog, "edt1")->setText("35");
                 fixture::control<QPushButton>(dialog, "btn11")->click();
@@ -300,8 +300,8 @@ private slots:
         QVERIFY(full);
         const int filled = fixture::vouchers();
         QVERIFY(filled > before);
-        DataSet ownerRow(kvddm->con1);
-        Voucher voucher(kvddm->con1, ownerRow);
+        DataSet ownerRow(deskSession()->connection);
+        Voucher voucher(deskSession()->connection, ownerRow);
         voucher.loadOwner(owner);
         QString refusal;
         try {
@@ -324,7 +324,7 @@ private slots:
         if (testdb::engine() != Engine::Postgres)
             QSKIP("the statement log is PostgreSQL's");
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
-        TForm4 desk;
+        FrontDeskWindow desk;
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         search(desk, "1-101");
@@ -336,9 +336,9 @@ private slots:
         const qint64 start = log.size();
 
         ui->onWindow("TForm10", [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             addFee(w, [](QDialog *f) {
-                chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)", "12个月");
+                chooseFee(static_cast<FeeLineWindow *>(f), "物业费(住宅)", "12个月");
                 fixture::control<QPushButton>(f, "btn11")->click();
             });
             fixture::control<QComboBox>(w, "cbb1")->setEditText("现金");
@@ -368,7 +368,7 @@ private slots:
             QVERIFY2(!s.contains("DEALLOCATE", Qt::CaseInsensitive), qPrintable(s));
             QVERIFY2(!s.contains("where 1=0"), qPrintable(s));
         }
-        QCOMPARE(kvddm->con1.database().connectionName(), QString("kvddm.con1"));
+        QCOMPARE(deskSession()->connection.database().connectionName(), QString("kvddm.con1"));
     }
 
     void searchByRoomNumber_data()
@@ -388,7 +388,7 @@ private slots:
         QFETCH(QStringList, rooms);
         for (const char *room : {"1-101", "1-102", "2-201", "O'A-1"})
             addOwner(QString("业主") + room, room, "60");
-        TForm4 desk;
+        FrontDeskWindow desk;
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         QCOMPARE(QApplication::focusWidget(), fixture::control<QLineEdit>(&desk, "edt1"));
@@ -411,7 +411,7 @@ private slots:
     void blankSearchAndEmptyListDoNothing()
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
-        TForm4 desk;
+        FrontDeskWindow desk;
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         shared.selectedOwnerId = "unchanged";
@@ -451,13 +451,13 @@ private slots:
 
         // With lines, closed by its close box: the lines go; the owner's date was never touched.
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             addFee(w, [](QDialog *f) {
-                chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)");
+                chooseFee(static_cast<FeeLineWindow *>(f), "物业费(住宅)");
                 fixture::control<QPushButton>(f, "btn11")->click();
             });
             addFee(w, [](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "水费(住宅)");
                 fixture::control<QLineEdit>(dialog, "edt1")->setText("35");
                 fixture::control<QPushButton>(dialog, "btn11")->click();
@@ -478,14 +478,14 @@ private slots:
     void escapeKeepsWindowsOpen()
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
-        TForm4 desk;
+        FrontDeskWindow desk;
         desk.show();
         QTest::keyClick(&desk, Qt::Key_Escape);
         QVERIFY(desk.isVisible());
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             addFee(w, [](QDialog *f) {
-                chooseFee(static_cast<TForm14 *>(f), "水费(住宅)");
+                chooseFee(static_cast<FeeLineWindow *>(f), "水费(住宅)");
                 QTest::keyClick(f, Qt::Key_Escape);
                 QVERIFY(f->isVisible());
                 fixture::control<QLineEdit>(f, "edt1")->setText("35");
@@ -504,7 +504,7 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             fixture::control<QPushButton>(w, "btn11")->click(); // placeholder method and amount 0: the method comes first
             fixture::control<QComboBox>(w, "cbb1")->setCurrentIndex(1);
             QCOMPARE(fixture::control<QComboBox>(w, "cbb1")->currentText(), QString("银行卡"));
@@ -530,7 +530,7 @@ private slots:
         }
         QCOMPARE(testdb::scalar("select 状态 from dlyndx"), QString("1"));
         QCOMPARE(testdb::scalar("select 收费方式 from dlyndx"), QString("二维码"));
-        DataSet row(kvddm->con1);
+        DataSet row(deskSession()->connection);
         row.open("select * from dlyndx");
         QCOMPARE(row.asFloat("收费金额"), 0.0);
         QVERIFY(!row.isNull("收费金额"));
@@ -540,9 +540,9 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             addFee(w, [&](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "物业费(住宅)");
                 fixture::control<QLineEdit>(dialog, "edt1")->clear();
                 QTest::keyClicks(fixture::control<QLineEdit>(dialog, "edt1"), "1.2.3"); // the key filter lets it through
@@ -579,16 +579,16 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75", "2026-12-31");
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             fixture::control<QPushButton>(w, "btn12")->click(); // no lines: nothing happens
             addFee(w, [](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "垃圾清理费");
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("37.88"));
                 fixture::control<QPushButton>(dialog, "btn11")->click();
             });
             addFee(w, [](QDialog *f) {
-                chooseFee(static_cast<TForm14 *>(f), "物业费(住宅)", "12个月");
+                chooseFee(static_cast<FeeLineWindow *>(f), "物业费(住宅)", "12个月");
                 fixture::control<QPushButton>(f, "btn11")->click();
             });
             QCOMPARE(fixture::control<QLabel>(w, "lbl4111")->text(), QString("1401.38"));
@@ -614,7 +614,7 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             fixture::control<QComboBox>(w, "cbb1")->setFocus();
             QCOMPARE(w->focusWidget(), fixture::control<QComboBox>(w, "cbb1"));
             QTest::keyClick(fixture::control<QComboBox>(w, "cbb1"), Qt::Key_A);
@@ -629,8 +629,8 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
-            addFee(static_cast<TForm10 *>(d), [&](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+            addFee(static_cast<ChargeVoucherWindow *>(d), [&](QDialog *f) {
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 QCOMPARE(dialog->windowTitle(), QString("费用选择"));
                 QCOMPARE(fixture::control<QComboBox>(dialog, "cbb1")->currentText(), QString("请选择费用"));
                 QStringList items;
@@ -693,8 +693,8 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
-            addFee(static_cast<TForm10 *>(d), [&](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+            addFee(static_cast<ChargeVoucherWindow *>(d), [&](QDialog *f) {
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 fixture::control<QPushButton>(dialog, "btn11")->click(); // amount "0" and the placeholder item: the amount first
                 fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText("水费(住宅)");
                 fixture::control<QPushButton>(dialog, "btn11")->click(); // amount emptied by the item change
@@ -726,9 +726,9 @@ private slots:
     {
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
-            auto *w = static_cast<TForm10 *>(d);
+            auto *w = static_cast<ChargeVoucherWindow *>(d);
             addFee(w, [&](QDialog *f) {
-                auto *dialog = static_cast<TForm14 *>(f);
+                auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "押金(商业)");
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("5000"));
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edtdanjia")->text(), QString("5000"));
@@ -736,7 +736,7 @@ private slots:
                 fixture::control<QLineEdit>(dialog, "edtdanjia")->setText("12.25");
                 fixture::control<QPushButton>(dialog, "btn11")->click();
             });
-            DataSet line(kvddm->con1);
+            DataSet line(deskSession()->connection);
             line.open("select * from bill");
             QCOMPARE(line.recordCount(), 1);
             QCOMPARE(line.asText("单号"), w->voucher().id());

@@ -56,7 +56,7 @@ private slots:
 
     void fixedRowsAndColumnOrder()
     {
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open("select * from dlyndx");
         QCOMPARE(q.fieldNames().mid(0, 2), QStringList({"id", "用户id"}));
         q.open("select * from bill");
@@ -78,7 +78,7 @@ private slots:
         const qint64 b = addOwner("李四", "1-102", "80");
         QVERIFY(a > 0);
         QVERIFY(b > a);
-        DataSet v(kvddm->con1);
+        DataSet v(deskSession()->connection);
         v.open("select * from dlyndx");
         v.append();
         v.setText("用户id", QString::number(a));
@@ -93,7 +93,7 @@ private slots:
 
         // A table opened whole: the new row comes after the rows it has, and
         // can be edited at once.
-        DataSet owners(kvddm->con1);
+        DataSet owners(deskSession()->connection);
         owners.open("select * from yonghu");
         owners.append();
         owners.setText("姓名", "王五");
@@ -110,7 +110,7 @@ private slots:
     {
         const qint64 owner = addOwner("王五", "2-201", "90");
         const qint64 voucher = addVoucher(owner, "2025-09-12 10:00:00", "100", "现金", "tester");
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open("select * from dlyndx where 用户ID='" + QString::number(owner) + "'");
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.asText("用户ID"), QString::number(owner));
@@ -173,7 +173,7 @@ private slots:
         addVoucher(o, "2025-09-13 00:00:00", "100", "现金", "tester");
         addVoucher(o, "2025-09-12 00:00:00", "100", "现金", "tester");
         addVoucher(o, "2025-09-11 23:59:59", "100", "现金", "tester");
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open("select * from dlyndx where 收费日期>='2025-09-12 00:00:00' and 收费日期<='2025-09-12 23:59:59'");
         QCOMPARE(q.recordCount(), 2);
         QStringList texts;
@@ -188,7 +188,7 @@ private slots:
     void wallClockSurvivesTimeZones()
     {
         QCOMPARE(qgetenv("TZ"), QByteArray("Asia/Shanghai"));
-        DataSet log(kvddm->con1);
+        DataSet log(deskSession()->connection);
         log.openForAppend("log");
         log.append();
         log.setText("content", "x");
@@ -215,7 +215,7 @@ private slots:
     {
         QFETCH(QString, column);
         QFETCH(QString, text);
-        DataSet b(kvddm->con1);
+        DataSet b(deskSession()->connection);
         b.openForAppend("bill");
         b.append();
         b.setText("费用", "水费(住宅)");
@@ -232,14 +232,14 @@ private slots:
     void amountsKeepTheirDecimals()
     {
         const qint64 o = addOwner("乙", "3-302", "75.75");
-        DataSet owner(kvddm->con1);
+        DataSet owner(deskSession()->connection);
         owner.open("select * from yonghu where id='" + QString::number(o) + "'");
         QCOMPARE(owner.asText("面积"), QString("75.75"));
         QCOMPARE(owner.asFloat("面积"), 75.75);
         addLine(1, "水费(住宅)", "1", "0.1");
         addLine(1, "水费(住宅)", "1", "0.2");
         addLine(1, "水费(住宅)", "1", " 12.50 ");
-        DataSet sum(kvddm->con1);
+        DataSet sum(deskSession()->connection);
         sum.open("select sum(金额) as jine from bill where 单号='1'");
         QCOMPARE(sum.asText("jine"), QString("12.8"));
     }
@@ -247,7 +247,7 @@ private slots:
     void editAndDeleteCurrentRow()
     {
         const qint64 o = addOwner("丙", "4-401", "60");
-        DataSet owner(kvddm->con1);
+        DataSet owner(deskSession()->connection);
         owner.open("select * from yonghu where id='" + QString::number(o) + "'");
         owner.edit();
         owner.setDate("截止日期", QDate(2027, 2, 28));
@@ -258,7 +258,7 @@ private slots:
 
         addLine(5, "水费(住宅)", "1", "1");
         addLine(5, "电费(住宅)", "1", "2");
-        DataSet lines(kvddm->con1);
+        DataSet lines(deskSession()->connection);
         lines.open("select * from bill where 单号='5'");
         QCOMPARE(lines.recordCount(), 2);
         lines.next();
@@ -275,7 +275,7 @@ private slots:
 
     void emptyResultAndErrors()
     {
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         QVERIFY(q.isEmpty());
         q.open("select * from yonghu where 房号 like '%none%'");
         QVERIFY(q.isEmpty());
@@ -331,7 +331,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QVariant, value);
         QFETCH(QString, text);
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open("select " + expression + " as " + name);
         QCOMPARE(q.fieldNames().size(), 1);
         QCOMPARE(q.recordCount(), 1);
@@ -353,7 +353,7 @@ private slots:
         const int rows = 3 * DataSet::PageRows + 17;
         const QString big = QString("长文本").repeated(40000); // 360,000 bytes of UTF-8
         {
-            Transaction t(kvddm->con1);
+            Transaction t(deskSession()->connection);
             for (int i = 1; i <= rows; ++i)
                 testdb::exec(QString("insert into bill (单号,费用,金额,截止日期,是否退费) values (%1,'%2',%3,%4,%5)")
                                  .arg(i)
@@ -363,7 +363,7 @@ private slots:
                                  .arg(i == 300 ? "'" + big + "'" : QString("NULL")));
             t.commit();
         }
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open("select 单号,费用,金额,截止日期,是否退费 from bill order by 单号");
         QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));
         QCOMPARE(q.recordCount(), rows);
@@ -389,7 +389,7 @@ private slots:
     {
         const QString sql = "with recursive n(i) as (select 1 union all select i+1 from n where i<400) "
                             "select i as id, case when i<300 then i else abs(i - i - 9223372036854775807 - 1) end as 单号 from n";
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open(sql);
         QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));
         try {
@@ -422,18 +422,18 @@ private slots:
     void sideSessionLeavesAHalfReadResult()
     {
         {
-            Transaction t(kvddm->con1);
+            Transaction t(deskSession()->connection);
             for (int i = 1; i <= 2 * DataSet::PageRows; ++i)
                 testdb::exec(QString("insert into bill (单号,费用) values (%1,'水费(住宅)')").arg(i));
             t.commit();
         }
-        DataSet list(kvddm->con1);
+        DataSet list(deskSession()->connection);
         list.open("select * from bill");
         const bool postgres = testdb::engine() == Engine::Postgres;
         const QString pid = postgres ? "select pg_backend_pid() as n" : "select 0 as n";
         QStringList sessions;
         for (int i = 0; i < 2; ++i) {
-            SideSession side(kvddm->con1);
+            SideSession side(deskSession()->connection);
             DataSet count(side.connection());
             count.open("select count(*) as n from bill");
             QCOMPARE(count.asInteger("n"), qint64(2 * DataSet::PageRows));
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(list.fetchedCount(), int(DataSet::PageRows));
         QCOMPARE(sessions[0], sessions[1]);
         QCOMPARE(list.recordCount(), 2 * DataSet::PageRows);
-        DataSet own(kvddm->con1);
+        DataSet own(deskSession()->connection);
         own.open(pid);
         QCOMPARE(own.asText("n") != sessions[0], postgres);
         if (!postgres)
@@ -457,7 +457,7 @@ private slots:
                 return own.asText("n");
             }(),
             QString("0"), 20000);
-        SideSession side(kvddm->con1);
+        SideSession side(deskSession()->connection);
         DataSet count(side.connection());
         count.open("select count(*) as n from bill");
         QCOMPARE(count.asInteger("n"), qint64(2 * DataSet::PageRows));
@@ -472,17 +472,17 @@ private slots:
         if (testdb::engine() != Engine::Sqlite)
             QSKIP("the write-ahead log is SQLite's");
         {
-            Transaction t(kvddm->con1);
+            Transaction t(deskSession()->connection);
             for (int i = 1; i <= 2 * DataSet::PageRows; ++i)
                 testdb::exec(QString("insert into bill (单号,费用) values (%1,'水费(住宅)')").arg(i));
             t.commit();
         }
-        const QString file = kvddm->con1.database().databaseName();
+        const QString file = deskSession()->connection.database().databaseName();
         QVERIFY(QFile::exists(file + "-wal"));
-        DataSet q(kvddm->con1);
+        DataSet q(deskSession()->connection);
         q.open("select * from bill");
         QVERIFY(q.hasMoreRows());
-        kvddm->con1.close();
+        deskSession()->connection.close();
         QVERIFY(!q.hasMoreRows());
         QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));
         QVERIFY(!QFile::exists(file + "-wal"));
@@ -490,20 +490,20 @@ private slots:
 
     void logWriterAndConnectFromIni()
     {
-        kvddm->logjilu("登陆操作", "张,三");
+        writeLog(deskSession()->connection, "登陆操作", "张,三");
         QCOMPARE(testdb::column("select content from log"), QStringList({"张,三,进行了登陆操作的操作!"}));
         // Blanks around the connection string are not part of it.
         testdb::writeIni("   " + session->connectionString + "  ");
-        kvddm->connect();
-        QVERIFY(kvddm->con1.isOpen());
+        deskSession()->connect();
+        QVERIFY(deskSession()->connection.isOpen());
         testdb::writeIniText("[其他]\nx=1\n");
         try {
-            kvddm->connect();
+            deskSession()->connect();
             QFAIL("connected without a connection string");
         } catch (const DbError &e) {
             QVERIFY(e.message().contains("地址"));
         }
-        QVERIFY(!kvddm->con1.isOpen());
+        QVERIFY(!deskSession()->connection.isOpen());
     }
 
     void setUpRefusesExistingTables()

@@ -35,7 +35,7 @@ private slots:
     void keepsTheContractThroughAWindowsLife()
     {
         addLines(600);
-        DataSet lines(kvddm->con1);
+        DataSet lines(deskSession()->connection);
         DataSetModel model(&lines);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 

@@ -1,7 +1,7 @@
 // The shared text and number helpers, and id.ini reading.
 #include "fixtures.h"
 #include "data/connection.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dberror.h"
 #include "data/inifile.h"
 #include "data/textutil.h"

@@ -264,7 +264,7 @@ private slots:
     {
         if (!pg())
             QSKIP("PostgreSQL only");
-        Connection &desk = kvddm->con1;
+        Connection &desk = deskSession()->connection;
         QCOMPARE(show(desk, "lock_timeout"), QString("10s"));
         QCOMPARE(show(desk, "statement_timeout"), QString("0")); // the client counts, see below
         QCOMPARE(desk.statementLimit(), DefaultStatementLimitMs);
@@ -344,7 +344,7 @@ private slots:
     {
         if (!pg())
             QSKIP("PostgreSQL only");
-        Connection &desk = kvddm->con1;
+        Connection &desk = deskSession()->connection;
         desk.setStatementLimit(500);
         QElapsedTimer clock;
         clock.start();
@@ -365,7 +365,7 @@ private slots:
     {
         if (!pg())
             QSKIP("PostgreSQL only");
-        Connection &desk = kvddm->con1;
+        Connection &desk = deskSession()->connection;
         desk.setStatementLimit(300);
         DataSet grid(desk);
         grid.open("select n, repeat('x', 200) as pad from " + testdb::series(100000));
@@ -436,14 +436,14 @@ private slots:
         QList<serverwait::Phase> heard;
         serverwait::setHook([&heard](serverwait::Phase phase) { heard << phase; });
         testdb::exec("select 1");
-        DataSet quick(kvddm->con1);
+        DataSet quick(deskSession()->connection);
         quick.open("select n from " + testdb::series(1000));
         QCOMPARE(quick.recordCount(), 1000);
         QVERIFY(heard.isEmpty());
 
         QElapsedTimer clock;
         clock.start();
-        DataSet slow(kvddm->con1);
+        DataSet slow(deskSession()->connection);
         slow.open("select pg_sleep(1.5) as slept");
         QVERIFY(clock.elapsed() >= 1500);
         QVERIFY(heard.size() >= 2);

@@ -9,7 +9,7 @@
 #include "data/dataset.h"
 #include "printing/pagepainter.h"
 #include "printing/report.h"
-#include "reports/ribaotemplate.h"
+#include "reports/dailyreporttemplate.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -103,7 +103,7 @@ private slots:
         const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "5000");
         for (int i = 1; i <= 9; ++i)
             addLine(voucher, QString("费用%1").arg(i), "1", QString::number(i * 100.5));
-        DataSet owners(kvddm->con1), lines(kvddm->con1);
+        DataSet owners(deskSession()->connection), lines(deskSession()->connection);
         owners.open("select * from yonghu");
         lines.open("select * from bill order by id");
         Report report(ReportTemplate::fromJson(samples::listing(), "listing.json"));
@@ -143,7 +143,7 @@ private slots:
     void masterWithEmptyDetailPrintsNothing()
     {
         addOwner("李四", "1-1-101");
-        DataSet owners(kvddm->con1), lines(kvddm->con1);
+        DataSet owners(deskSession()->connection), lines(deskSession()->connection);
         owners.open("select * from yonghu");
         lines.open("select * from bill");
         Report report(ReportTemplate::fromJson(samples::listing(), "listing.json"));
@@ -156,7 +156,7 @@ private slots:
 
     void missingNamesPrintEmptyAndAreReported()
     {
-        DataSet owners(kvddm->con1);
+        DataSet owners(deskSession()->connection);
         owners.open("select * from yonghu");
         const QByteArray json = samples::missingNames();
         Report report(ReportTemplate::fromJson(json, "t.json"));
@@ -173,7 +173,7 @@ private slots:
         const QByteArray json = samples::tallBand();
         addOwner("甲", "1");
         addOwner("乙", "2");
-        DataSet owners(kvddm->con1);
+        DataSet owners(deskSession()->connection);
         owners.open("select * from yonghu");
         Report report(ReportTemplate::fromJson(json, "t.json"));
         report.bind("d", &owners);
@@ -193,26 +193,26 @@ private slots:
         const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "3000", "现金", "张三");
         for (int i = 1; i <= 30; ++i)
             addLine(voucher, "水费(住宅)", "3.5", QString::number(100));
-        DataSet mingxi(kvddm->con1), huizong(kvddm->con1);
-        mingxi.open("select yonghu.房号,yonghu.姓名,yonghu.面积,bill.费用,bill.单价,dlyndx.收费方式,bill.金额,"
+        DataSet listing(deskSession()->connection), summary(deskSession()->connection);
+        listing.open("select yonghu.房号,yonghu.姓名,yonghu.面积,bill.费用,bill.单价,dlyndx.收费方式,bill.金额,"
                     "dlyndx.收费人员,dlyndx.收费日期 from dlyndx join bill on dlyndx.id=bill.单号 join yonghu on "
                     "dlyndx.用户id=yonghu.id order by bill.id");
-        huizong.open("select * from ribaoidx ");
-        huizong.append();
+        summary.open("select * from ribaoidx ");
+        summary.append();
         // As printing fills the row: every total set, most of them 0.
         for (const char *column : {"微信收款", "支付宝收款", "现金", "住宅水费", "商业水费", "住宅电费", "商业电费",
                                    "住宅物业费", "商业物业费", "垃圾清理费", "住宅押金", "商业押金"})
-            huizong.setFloat(column, 0);
-        huizong.setText("开始日期", "2025-09-12");
-        huizong.setText("结束日期", "2025-09-12");
-        huizong.setFloat("现金", 3000);
-        huizong.setText("总计收款", "3000.00");
-        huizong.setFloat("住宅水费", 3000);
-        huizong.post();
+            summary.setFloat(column, 0);
+        summary.setText("开始日期", "2025-09-12");
+        summary.setText("结束日期", "2025-09-12");
+        summary.setFloat("现金", 3000);
+        summary.setText("总计收款", "3000.00");
+        summary.setFloat("住宅水费", 3000);
+        summary.post();
 
-        Report report(ribaotemplate::load());
-        report.bind("mingxi", &mingxi);
-        report.bind("huizong", &huizong);
+        Report report(dailyreporttemplate::load());
+        report.bind("mingxi", &listing);
+        report.bind("huizong", &summary);
         report.setVariable("jieyu", "-250.50");
         report.setVariable("tuifei", "3250.50");
         report.setVariable("zhengka", "0.00");
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(text(first, "pageFooter", "商业水费")->text, QString("0.00"));
 
         // With no listed lines: title and footer only.
-        mingxi.open("select * from bill where 1=0");
+        listing.open("select * from bill where 1=0");
         const printing::PageModel empty = report.prepare();
         QCOMPARE(empty.pages.size(), 1);
         QCOMPARE(bandNames(empty.pages[0]), QStringList({"reportTitle", "pageFooter"}));

@@ -4,11 +4,11 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
-#include "reports/ulog.h"
-#include "reports/umingxi.h"
-#include "reports/uyingshou.h"
+#include "reports/logwindow.h"
+#include "reports/chargedetailswindow.h"
+#include "reports/receivableswindow.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -102,7 +102,7 @@ private slots:
     {
         const qint64 owner = addOwner("李四", "1-1-101");
         addLine(addVoucher(owner, "2025-09-12 08:30:05", "300"), "物业费(住宅)", "1.5", "300");
-        TForm21 w(nullptr);
+        ChargeDetailsWindow w(nullptr);
         QCOMPARE(w.windowTitle(), QString("收费明细"));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
         QCOMPARE(control<QLabel>(&w, "lbl1")->text(), QString("查询内容:"));
@@ -146,7 +146,7 @@ private slots:
         const qint64 wangVoucher = addVoucher(wang, "2025-09-14 10:00:00", "20");
         addLine(wangVoucher, "证卡押金", "20", "20");
 
-        TForm21 w(nullptr);
+        ChargeDetailsWindow w(nullptr);
         w.show();
         UiScript ui;
         QTableView *owners = control<QTableView>(&w, "dbgrd1");
@@ -227,7 +227,7 @@ private slots:
         addOwner("张空", "4-4-404");
         addOwner("O'Neil", "5-5-505");
 
-        TForm21 w(nullptr);
+        ChargeDetailsWindow w(nullptr);
         w.show();
         UiScript ui;
         search(&w, "edt1", "btn1", text);
@@ -249,7 +249,7 @@ private slots:
     {
         addOwner("李四", "1-1-101");
         addOwner("王五", "2-1-101");
-        TForm21 w(nullptr);
+        ChargeDetailsWindow w(nullptr);
         w.show();
         control<QLineEdit>(&w, "edt1")->setText("王");
         QTest::keyClick(control<QLineEdit>(&w, "edt1"), Qt::Key_Return);
@@ -265,7 +265,7 @@ private slots:
                          .arg(voucher)
                          .arg(testdb::series(Rows)));
         testdb::exec(QString("insert into yonghu (姓名, 房号) select '业主', 'x-' || n from %1").arg(testdb::series(Rows)));
-        TForm21 w(nullptr);
+        ChargeDetailsWindow w(nullptr);
         QTableView *owners = control<QTableView>(&w, "dbgrd1");
         QTableView *lines = control<QTableView>(&w, "dbgrd3");
         QCOMPARE(gridColumn(owners, 1).first(), QString("李四"));
@@ -287,7 +287,7 @@ private slots:
     void receivablesLayout()
     {
         receivablesFixture();
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         QCOMPARE(w.windowTitle(), QString("应收查询"));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
         QVERIFY(!w.isSizeGripEnabled());
@@ -340,7 +340,7 @@ private slots:
         QFETCH(QStringList, vouchers);
         QFETCH(QString, total);
         receivablesFixture();
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         w.show();
         UiScript ui;
         const QString logBefore = testdb::scalar("select count(*) from log");
@@ -371,7 +371,7 @@ private slots:
         const qint64 voucher = addVoucher(addOwner("张三", "1-1-101"));
         for (const QString &amount : amounts)
             addLine(voucher, "水费(住宅)", "1", amount);
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), caption);
     }
 
@@ -385,7 +385,7 @@ private slots:
         testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', 1234.56, 1 from %2")
                          .arg(voucher)
                          .arg(testdb::series(999)));
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1235325.44元"));
         if (testdb::engine() == Engine::Postgres)
             QCOMPARE(testdb::scalar("select sum(金额) from bill where 是否退费 is NULL"), QString("1235325.44"));
@@ -394,7 +394,7 @@ private slots:
     void receivablesErrorKeepsTheTotal()
     {
         receivablesFixture();
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         w.show();
         UiScript ui;
         QTRY_VERIFY(!control<QLabel>(&w, "lbl11")->text().isEmpty());
@@ -418,7 +418,7 @@ private slots:
         testdb::exec("update bill set 金额='1,234.5' where 单号=15");
         const QString line = testdb::scalar("select id from bill where 单号=15");
         UiScript ui;
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         w.show();
         QTRY_VERIFY(!ui.messages.isEmpty());
         const prompt::Request &shown = ui.messages.last();
@@ -435,7 +435,7 @@ private slots:
         testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', 0.01, 1 from %2")
                          .arg(voucher)
                          .arg(testdb::series(Rows)));
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:50元"));
         QAbstractItemModel *m = control<QTableView>(&w, "dbgrd1")->model();
         QVERIFY(m->rowCount() > 0);
@@ -453,7 +453,7 @@ private slots:
     void logEmpty()
     {
         testdb::exec("delete from log");
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         QCOMPARE(w.windowTitle(), QString("系统日志"));
         QVERIFY(!(w.windowState() & Qt::WindowMaximized));
         QCOMPARE(w.size(), QSize(1088, 545));
@@ -470,11 +470,11 @@ private slots:
     void logShowsEveryEntryAndDoesNotLogItself()
     {
         testdb::exec("delete from log");
-        kvddm->logjilu("登陆操作", "张三");
-        kvddm->logjilu("进入了物业收费的界面!", "李,四");
+        writeLog(deskSession()->connection, "登陆操作", "张三");
+        writeLog(deskSession()->connection, "进入了物业收费的界面!", "李,四");
         testdb::exec("insert into log (content, datetime) values ('旧的记录', '2020-01-02 03:04:05')");
         {
-            Tflog w(nullptr);
+            LogWindow w(nullptr);
             w.show();
             UiScript ui;
             QTableView *grid = control<QTableView>(&w, "dbgrd1");
@@ -493,7 +493,7 @@ private slots:
         constexpr int Rows = 5000;
         testdb::exec(QString("insert into log (content, datetime) select 'entry ' || n, '2025-09-12 08:00:00' from %1")
                          .arg(testdb::series(Rows)));
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         QAbstractItemModel *m = control<QTableView>(&w, "dbgrd1")->model();
         QVERIFY(m->rowCount() > 0);
         if (!LazyRows)

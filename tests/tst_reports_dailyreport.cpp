@@ -4,14 +4,14 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "app/mainform.h"
+#include "app/mainwindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/errortext.h"
 #include "printing/pagepainter.h"
 #include "printing/reportpreview.h"
-#include "reports/ubaobiao.h"
+#include "reports/dailyreportwindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -116,7 +116,7 @@ private slots:
 
     void layout()
     {
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         QCOMPARE(w.windowTitle(), QString("报表统计"));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
         QCOMPARE(control<QWidget>(&w, "pnl1")->font().pixelSize(), 16);
@@ -164,7 +164,7 @@ private slots:
         ui.onWindow("TForm16", [&](QDialog *report) {
             seen << totalsLine(report) << QString::number(summaryIds().size());
         });
-        TForm1 window;
+        MainWindow window;
         if (fromMenu)
             control<QAction>(&window, "N7")->trigger();
         else
@@ -179,7 +179,7 @@ private slots:
     // vouchers never charged stay out.
     void showingListsTheDaysLines()
     {
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         QCOMPARE(control<QDateEdit>(&w, "dtp1")->date(), QDate(2025, 9, 12));
         QCOMPARE(control<QDateEdit>(&w, "dtp11")->date(), QDate(2025, 9, 12));
@@ -261,7 +261,7 @@ private slots:
         addRefund("2025-09-12 09:00:00", "100");
         addRefund("2025-09-13 23:59:59", "50");
         addRefund("2025-09-14 00:00:00", "1000");
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         control<QDateEdit>(&w, "dtp1")->setDate(start);
@@ -284,7 +284,7 @@ private slots:
     {
         const qint64 many = addVoucher(li, "2025-09-12 15:00:00", "330", "二维码", "张三");
         addLines(many, "水费(商业)", "0.10", 3300);
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         auto *lines = control<DataSet>(&w, "qry1");
         QCOMPARE(control<QLabel>(&w, "lbl2")->text(), QString("正在合计…"));
@@ -301,7 +301,7 @@ private slots:
     {
         testdb::exec("alter table tuifei rename to tuifei_away");
         UiScript ui;
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         QCOMPARE(control<QLabel>(&w, "lbl2")->text(), QString("正在合计…"));
         QCOMPARE(totalsLine(&w), QString("合计失败:这次查询的合计没有算出来(原因见出错提示),请重新查询。"));
@@ -328,7 +328,7 @@ private slots:
             testdb::exec("alter table bill alter column 金额 type text");
         testdb::exec(QString("update bill set 金额='12元' where 单号=%1 and 费用='水费(住宅)'").arg(today));
         UiScript ui;
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         QCOMPARE(totalsLine(&w), QString("合计失败:这次查询的合计没有算出来(原因见出错提示),请重新查询。"));
         QVERIFY(!ui.messages.isEmpty());
@@ -351,7 +351,7 @@ private slots:
         testdb::exec("insert into ribaoidx (微信收款) values (5)"); // left by a desk that ended abruptly
         const QStringList before = summaryIds();
         {
-            TForm16 w(nullptr);
+            DailyReportWindow w(nullptr);
             const QStringList during = summaryIds();
             QCOMPARE(during.size(), before.size() + 1);
             const QString own = during.last();
@@ -392,9 +392,9 @@ private slots:
         };
         for (int i = 0; i < 3; ++i)
             ui.onWindow("reportPreview", capture);
-        auto *first = new TForm16(nullptr);
+        auto *first = new DailyReportWindow(nullptr);
         first->show();
-        auto *second = new TForm16(nullptr);
+        auto *second = new DailyReportWindow(nullptr);
         second->show();
         QCOMPARE(summaryIds().size(), 2);
         query(second, QDate(2025, 9, 11), QDate(2025, 9, 11));
@@ -418,7 +418,7 @@ private slots:
     void printingFillsTheSummaryRow()
     {
         addRefund("2025-09-12 09:00:00", "2000");
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         QList<printing::PageModel> models;
@@ -460,7 +460,7 @@ private slots:
 
     void printingNothingListed()
     {
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         printing::PageModel model;
@@ -481,7 +481,7 @@ private slots:
     {
         const qint64 many = addVoucher(wang, "2025-09-12 16:00:00", "0", "现金", "张三");
         addLines(many, "押金(商业)", "0.10", 345);
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         printing::PageModel model;
@@ -530,7 +530,7 @@ private slots:
         QFETCH(bool, emptyList);
         shared.currentOperator = operatorName;
         const QString before = state();
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         if (emptyList)
@@ -549,7 +549,7 @@ private slots:
     {
         shared.currentOperator = "系统管理员";
         addRefund("2025-09-12 09:00:00", "100");
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         const int row = int(gridColumn(grid(&w), 0).lastIndexOf(QString::number(today)));
@@ -573,7 +573,7 @@ private slots:
     {
         shared.currentOperator = "系统管理员";
         const QString before = state();
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         control<QPushButton>(&w, "btn3")->click(); // answered No
@@ -595,7 +595,7 @@ private slots:
         }
         shared.currentOperator = "系统管理员";
         const QString before = state();
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         ui.answer(QMessageBox::Yes);
@@ -623,7 +623,7 @@ private slots:
         QFETCH(bool, logFails);
         QFETCH(QString, errorPart);
         shared.currentOperator = "系统管理员";
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         const int row = int(gridColumn(grid(&w), 0).lastIndexOf(QString::number(today)));

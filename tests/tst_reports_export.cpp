@@ -6,23 +6,23 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "admin/urenyuan.h"
-#include "admin/userguanli.h"
-#include "charge/maipiao.h"
+#include "admin/operatorswindow.h"
+#include "admin/ownerswindow.h"
+#include "charge/frontdeskwindow.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/datasetexport.h"
 #include "data/datasetmodel.h"
 #include "data/sheetwriter.h"
 #include "ui/grid.h"
 #include "ui/gridexport.h"
-#include "reports/Unit22.h"
-#include "reports/ubaobiao.h"
-#include "reports/ulog.h"
-#include "reports/umingxi.h"
-#include "reports/utuifeimx.h"
-#include "reports/uyingshou.h"
+#include "reports/voucherlookupwindow.h"
+#include "reports/dailyreportwindow.h"
+#include "reports/logwindow.h"
+#include "reports/chargedetailswindow.h"
+#include "reports/refunddetailswindow.h"
+#include "reports/receivableswindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,11 +250,11 @@ private slots:
     void everyGridOffersTheExport()
     {
         QList<std::pair<QString, std::shared_ptr<QWidget>>> windows = {
-            {"TForm4", std::make_shared<TForm4>(nullptr)},     {"TForm22", std::make_shared<TForm22>(nullptr)},
-            {"TForm16", std::make_shared<TForm16>(nullptr)},   {"TForm21", std::make_shared<TForm21>(nullptr)},
-            {"TForm19", std::make_shared<TForm19>(nullptr)},   {"Tfyingshou", std::make_shared<Tfyingshou>(nullptr)},
-            {"Tflog", std::make_shared<Tflog>(nullptr)},       {"TForm15", std::make_shared<TForm15>(nullptr)},
-            {"TForm20", std::make_shared<TForm20>(nullptr)},
+            {"TForm4", std::make_shared<FrontDeskWindow>(nullptr)},     {"TForm22", std::make_shared<VoucherLookupWindow>(nullptr)},
+            {"TForm16", std::make_shared<DailyReportWindow>(nullptr)},   {"TForm21", std::make_shared<ChargeDetailsWindow>(nullptr)},
+            {"TForm19", std::make_shared<RefundDetailsWindow>(nullptr)},   {"Tfyingshou", std::make_shared<ReceivablesWindow>(nullptr)},
+            {"Tflog", std::make_shared<LogWindow>(nullptr)},       {"TForm15", std::make_shared<OwnersWindow>(nullptr)},
+            {"TForm20", std::make_shared<OperatorsWindow>(nullptr)},
         };
         for (const auto &[name, window] : windows) {
             const QList<QTableView *> grids = window->findChildren<QTableView *>();
@@ -290,7 +290,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, byKey);
         addBillLines();
-        Tfyingshou w(nullptr);
+        ReceivablesWindow w(nullptr);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTableView *view = control<QTableView>(&w, "dbgrd1");
@@ -367,7 +367,7 @@ private slots:
         testdb::exec(QStringLiteral("insert into log (content, datetime) select '登录 ' || n, '2025-09-12 08:00:00' "
                                     "from %1")
                          .arg(testdb::series(Rows)));
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         w.show();
         QTemporaryDir own;
         UiScript ui;
@@ -385,7 +385,7 @@ private slots:
     void failureIsShownAndLeavesNoFile()
     {
         testdb::exec("insert into log (content, datetime) values ('登录', '2025-09-12 08:00:00')");
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         w.show();
         QTemporaryDir own;
         const QString gone = own.filePath("gone");
@@ -419,7 +419,7 @@ private slots:
         QFETCH(bool, readOnlyVolume);
         QFETCH(QString, reason);
         addLogEntries(3);
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         w.show();
         QTemporaryDir own;
         QVERIFY(QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -466,7 +466,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, replace);
         addLogEntries(3);
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         w.show();
         QTemporaryDir own;
         const QString path = own.filePath(existing);
@@ -503,7 +503,7 @@ private slots:
         if (testdb::engine() != Engine::Sqlite)
             QSKIP("the database is a file on SQLite only");
         addLogEntries(3);
-        Tflog w(nullptr);
+        LogWindow w(nullptr);
         w.show();
         const QString database = session->connectionString.mid(QString("sqlite:").size());
         const qint64 size = QFileInfo(database).size();
@@ -554,7 +554,7 @@ private slots:
     void dailyReportWritesLinesAndSummary()
     {
         dailyFixture();
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         QTableView *view = control<QTableView>(&w, "dbgrd1");
 
@@ -607,7 +607,7 @@ private slots:
     void dailyReportAsCsv()
     {
         dailyFixture();
-        TForm16 w(nullptr);
+        DailyReportWindow w(nullptr);
         w.show();
         UiScript ui;
         const QString path = folder.filePath("日报.csv");
@@ -631,7 +631,7 @@ private slots:
     // statement gives none), and a result read to its end.
     void heldRowsAreWrittenAsHeld()
     {
-        DataSet added(kvddm->con1);
+        DataSet added(deskSession()->connection);
         added.openForAppend("log");
         for (const QString &text : {QString("登录"), QString("退出,再见")}) {
             added.append();
@@ -653,7 +653,7 @@ private slots:
                                                      {"2025-09-12 08:00:00", "登录"},
                                                      {"2025-09-12 08:00:00", "退出,再见"}}));
 
-        DataSet read(kvddm->con1);
+        DataSet read(deskSession()->connection);
         read.open("select content from log order by content");
         QCOMPARE(read.recordCount(), 2);
         while (read.hasMoreRows())
@@ -670,7 +670,7 @@ private slots:
     {
         for (int i = 1; i <= 300; ++i)
             addOwner(QString("业主%1").arg(i), QString("1-%1").arg(i));
-        TForm15 w(nullptr);
+        OwnersWindow w(nullptr);
         w.show();
         auto *rows = control<DataSet>(&w, "qry1");
         QVERIFY(rows->hasMoreRows());

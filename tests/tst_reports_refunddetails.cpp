@@ -4,9 +4,9 @@
 #include "fixtures.h"
 #include "uiscript.h"
 
-#include "app/mainform.h"
+#include "app/mainwindow.h"
 #include "data/clock.h"
-#include "reports/utuifeimx.h"
+#include "reports/refunddetailswindow.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>
@@ -67,7 +67,7 @@ private slots:
 
     void opensOnTodayFromTheMainWindow()
     {
-        TForm1 main;
+        MainWindow main;
         ui->onWindow("TForm19", [&](QDialog *window) {
             QCOMPARE(window->windowTitle(), QString("退费明细"));
             QCOMPARE(control<QDateEdit>(window, "dtp1")->date(), QDate(2027, 3, 1));
@@ -101,7 +101,7 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         QFETCH(QStringList, listed);
-        TForm19 window;
+        RefundDetailsWindow window;
         window.show();
         control<QDateEdit>(&window, "dtp1")->setDate(from);
         control<QDateEdit>(&window, "dtp2")->setDate(to);

@@ -6,7 +6,7 @@
 
 #include "data/dataset.h"
 #include "printing/reportpreview.h"
-#include "reports/Unit22.h"
+#include "reports/voucherlookupwindow.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -62,7 +62,7 @@ private slots:
 
     void layoutAndNames()
     {
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         QCOMPARE(w.windowTitle(), QString("单据查询"));
         QCOMPARE(fixture::control<QLabel>(&w, "lbl1")->text(), QString("房号:"));
         QCOMPARE(fixture::control<QLabel>(&w, "lbl1")->buddy(), fixture::control<QLineEdit>(&w, "edt1"));
@@ -81,7 +81,7 @@ private slots:
     void reprintWithoutRowsDoesNothing()
     {
         const QString before = databaseState();
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         w.show();
         UiScript ui;
         fixture::control<QPushButton>(&w, "btn2")->click(); // before any search
@@ -96,7 +96,7 @@ private slots:
 
     void searchListsEveryVoucherOfMatchingOwners()
     {
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         w.show();
         UiScript ui;
         fixture::control<QLineEdit>(&w, "edt1")->setText("  101 ");
@@ -125,7 +125,7 @@ private slots:
 
     void emptySearchListsVouchersOfOwnersWithARoom()
     {
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         fixture::control<QPushButton>(&w, "btn3")->click();
         QCOMPARE(sorted(gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0)), sorted({QString::number(charged), QString::number(open),
                                                       QString::number(neighbour), QString::number(elsewhere)}));
@@ -135,7 +135,7 @@ private slots:
     void reprintShowsTheSelectedVouchersReceipt()
     {
         const QString before = databaseState();
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         w.show();
         UiScript ui;
         QStringList numbers, fees, totals;
@@ -178,7 +178,7 @@ private slots:
         for (int i = 0; i < 3 * DataSet::PageRows; ++i)
             values << QString("(%1)").arg(owner);
         testdb::exec("insert into dlyndx (用户id) values " + values.join(','));
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         w.show();
         UiScript ui;
         ui.onWindow("reportPreview", [](QDialog *) {});
@@ -197,7 +197,7 @@ private slots:
 
     void closeButtonCloses()
     {
-        TForm22 w(nullptr);
+        VoucherLookupWindow w(nullptr);
         w.show();
         fixture::control<QPushButton>(&w, "btn1")->click();
         QVERIFY(!w.isVisible());

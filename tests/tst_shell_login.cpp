@@ -75,7 +75,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, operatorName);
         QFETCH(QString, permission);
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         const login::Outcome outcome = login::check(accounts, name, password);
         QCOMPARE(outcome.ok, ok);
         QCOMPARE(outcome.operatorName, operatorName);
@@ -84,7 +84,7 @@ private slots:
 
     void legacyPasswordIsReplacedByItsHash()
     {
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         QVERIFY(!login::check(accounts, "老王", "wrong").ok);
         QCOMPARE(storedPassword("老王"), QString("plain")); // a failed try changes nothing
 
@@ -104,14 +104,14 @@ private slots:
 
     void emptyPasswordStaysEmpty()
     {
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         QVERIFY(login::check(accounts, "新人", "").ok);
         QCOMPARE(storedPassword("新人"), QString(""));
     }
 
     void setPasswordStoresAHash()
     {
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         QVERIFY(login::findAccount(accounts, "张三", "secret"));
         login::setPassword(accounts, "n'ew pw");
         QVERIFY(login::check(accounts, "张三", "n'ew pw").ok);
@@ -127,7 +127,7 @@ private slots:
     void refusedStatementThrows()
     {
         testdb::exec("drop table users");
-        DataSet accounts(kvddm->con1);
+        DataSet accounts(deskSession()->connection);
         QVERIFY_THROWS_EXCEPTION(DbError, login::check(accounts, "张三", "secret"));
     }
 };

@@ -7,11 +7,11 @@
 #include "shellsupport.h"
 #include "uiscript.h"
 
-#include "app/denglu.h"
-#include "app/mainform.h"
+#include "app/loginwindow.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "ui/termination.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/errortext.h"
 #include "data/passwordhash.h"
 #include "data/textutil.h"
@@ -106,12 +106,12 @@ private slots:
 
         startup::Program program;
         QVERIFY(program.begin());
-        TForm1 *window = program.mainWindow();
+        MainWindow *window = program.mainWindow();
         QVERIFY(!window->isVisible());
         QCOMPARE(window->windowTitle(), QString("Velmora专用管理系统v3.0 2025-08-19"));
 
         bool checked = false;
-        connect(window, &TForm1::firstShowingDone, window, [&] {
+        connect(window, &MainWindow::firstShowingDone, window, [&] {
             QVERIFY(window->isVisible());
             QVERIFY(window->isMaximized());
             QCOMPARE(window->panelText(3), "【" + name + "】");
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(program.begin());
         QCOMPARE(shared.databaseVersion, database);
         bool shown = false;
-        connect(program.mainWindow(), &TForm1::firstShowingDone, program.mainWindow(), [&] {
+        connect(program.mainWindow(), &MainWindow::firstShowingDone, program.mainWindow(), [&] {
             shown = program.mainWindow()->isVisible();
             if (shown) {
                 ui.answer(QMessageBox::Yes);
@@ -216,7 +216,7 @@ private slots:
         startup::Program program;
         QVERIFY(program.begin());
         bool shown = true;
-        connect(program.mainWindow(), &TForm1::firstShowingDone, program.mainWindow(),
+        connect(program.mainWindow(), &MainWindow::firstShowingDone, program.mainWindow(),
                 [&] { shown = program.mainWindow()->isVisible(); });
         QCOMPARE(program.exec(), 0);
         QVERIFY(ranToEnd);
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(termination::requested());
         QCOMPARE(ui.shown(), QStringList({"系统提示|对不起,密码错误!"})); // no close question
         QVERIFY(logOf(cs).isEmpty());
-        QCOMPARE(denglu::flag, 0);
+        QCOMPARE(loginwindow::someoneLoggedIn, false);
     }
 
     void failedConnectionStopsInOrder_data()
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
         QVERIFY(!ui.messages[0].text.isEmpty());
         QVERIFY(ui.windowsOpened.isEmpty());
-        QVERIFY(kvddm == nullptr); // the data module is gone again
+        QVERIFY(deskSession() == nullptr); // the desk session is gone again
     }
 
     // What the front desk reads when the database cannot be used: a sentence

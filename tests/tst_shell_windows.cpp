@@ -6,15 +6,15 @@
 #include "shellsupport.h"
 #include "uiscript.h"
 
-#include "app/denglu.h"
-#include "app/guanyu.h"
-#include "app/mainform.h"
+#include "app/loginwindow.h"
+#include "app/aboutwindow.h"
+#include "app/mainwindow.h"
 #include "app/maker.h"
 #include "app/startup.h"
 #include "ui/chinese.h"
 #include "ui/termination.h"
 #include "data/clock.h"
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/passwordhash.h"
 
 #include <QAction>
@@ -99,36 +99,36 @@ private slots:
     {
         addAccount("张三", passwordhash::hash("secret"), "是");
         addAccount("O'Brien", "", "否");
-        TForm3 dialog;
+        LoginWindow dialog;
         QCOMPARE(dialog.windowTitle(), QString("系统登陆窗口"));
         QCOMPARE(dialog.size(), QSize(464, 213));
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
         dialog.show();
-        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
-        auto *edt1 = fixture::control<QLineEdit>(&dialog, "edt1");
+        auto *nameBox = fixture::control<QComboBox>(&dialog, "cbb1");
+        auto *passwordEdit = fixture::control<QLineEdit>(&dialog, "edt1");
         QStringList names;
-        for (int i = 0; i < cbb1->count(); ++i)
-            names << cbb1->itemText(i);
+        for (int i = 0; i < nameBox->count(); ++i)
+            names << nameBox->itemText(i);
         QCOMPARE(names, QStringList({"系统管理员", "张三", "O'Brien"}));
-        QCOMPARE(cbb1->currentText(), QString("系统管理员"));
-        QVERIFY(cbb1->isEditable());
-        QCOMPARE(dialog.focusWidget(), edt1);
-        QCOMPARE(edt1->echoMode(), QLineEdit::Password);
+        QCOMPARE(nameBox->currentText(), QString("系统管理员"));
+        QVERIFY(nameBox->isEditable());
+        QCOMPARE(dialog.focusWidget(), passwordEdit);
+        QCOMPARE(passwordEdit->echoMode(), QLineEdit::Password);
         QCOMPARE(fixture::control<QLabel>(&dialog, "lbl1")->text(), QString("用户名:"));
-        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl1")->buddy(), cbb1);
+        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl1")->buddy(), nameBox);
         QCOMPARE(fixture::control<QLabel>(&dialog, "lbl2")->text(), QString("密码:"));
-        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl2")->buddy(), edt1);
+        QCOMPARE(fixture::control<QLabel>(&dialog, "lbl2")->buddy(), passwordEdit);
         auto *ok = fixture::control<QPushButton>(&dialog, "Button1");
         auto *close = fixture::control<QPushButton>(&dialog, "Button2");
         QCOMPARE(ok->text(), QString("确定(&O)"));
         QCOMPARE(close->text(), QString("关闭(&C)"));
         QVERIFY(ok->isDefault());
         // Keyboard order: name, password, OK, close.
-        const QList<QWidget *> stops = {cbb1, edt1, ok, close};
+        const QList<QWidget *> stops = {nameBox, passwordEdit, ok, close};
         QList<QWidget *> order;
-        for (QWidget *w = cbb1; order.size() < 4; w = w->nextInFocusChain())
+        for (QWidget *w = nameBox; order.size() < 4; w = w->nextInFocusChain())
             if (stops.contains(w) && !order.contains(w))
                 order << w;
         QCOMPARE(order, stops);
@@ -137,40 +137,40 @@ private slots:
     void picking_aNameMovesFocusToThePassword()
     {
         addAccount("张三", "", "是");
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
-        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
-        cbb1->setFocus();
-        emit cbb1->activated(1);
+        auto *nameBox = fixture::control<QComboBox>(&dialog, "cbb1");
+        nameBox->setFocus();
+        emit nameBox->activated(1);
         QCOMPARE(dialog.focusWidget(), fixture::control<QLineEdit>(&dialog, "edt1"));
     }
 
     void wrongThenRightPasswordWritesOneEntry()
     {
         UiScript ui;
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
-        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
-        auto *edt1 = fixture::control<QLineEdit>(&dialog, "edt1");
-        cbb1->setEditText("系统管理员");
-        edt1->setText("wrong");
+        auto *nameBox = fixture::control<QComboBox>(&dialog, "cbb1");
+        auto *passwordEdit = fixture::control<QLineEdit>(&dialog, "edt1");
+        nameBox->setEditText("系统管理员");
+        passwordEdit->setText("wrong");
         fixture::control<QPushButton>(&dialog, "Button1")->click();
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(warningLine(ui.messages[0]),
                  expected("系统提示", "对不起,密码错误!", QMessageBox::Warning, QMessageBox::Ok));
-        QCOMPARE(edt1->text(), QString());
-        QCOMPARE(dialog.focusWidget(), edt1);
-        QCOMPARE(cbb1->currentText(), QString("系统管理员"));
+        QCOMPARE(passwordEdit->text(), QString());
+        QCOMPARE(dialog.focusWidget(), passwordEdit);
+        QCOMPARE(nameBox->currentText(), QString("系统管理员"));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(denglu::flag, 0);
+        QCOMPARE(loginwindow::someoneLoggedIn, false);
         QCOMPARE(shared.currentOperator, QString());
         QVERIFY(shelltest::logContents().isEmpty());
 
-        edt1->setText("admin-pw");
+        passwordEdit->setText("admin-pw");
         fixture::control<QPushButton>(&dialog, "Button1")->click();
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(denglu::flag, 1);
+        QCOMPARE(loginwindow::someoneLoggedIn, true);
         QCOMPARE(shared.currentOperator, QString("系统管理员"));
         QCOMPARE(shared.chargePermission, QString("是"));
         QCOMPARE(shelltest::logContents(), QStringList({"系统管理员,进行了登陆操作的操作!"}));
@@ -182,7 +182,7 @@ private slots:
     {
         UiScript ui;
         addAccount("O'Brien", passwordhash::hash("it's"), " 是 ");
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
         fixture::control<QComboBox>(&dialog, "cbb1")->setEditText("  O'Brien\t"); // typed, not in the list when shown
         fixture::control<QLineEdit>(&dialog, "edt1")->setText(" it's ");
@@ -196,7 +196,7 @@ private slots:
     void nameAddedAfterShowingLogsIn()
     {
         UiScript ui;
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
         addAccount("新人", "", QString());
         fixture::control<QComboBox>(&dialog, "cbb1")->setEditText("新人");
@@ -210,7 +210,7 @@ private slots:
     {
         UiScript ui;
         addAccount("老王", "plain", "否");
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
         fixture::control<QComboBox>(&dialog, "cbb1")->setEditText("老王");
         fixture::control<QLineEdit>(&dialog, "edt1")->setText("plain");
@@ -231,24 +231,24 @@ private slots:
     {
         QFETCH(QString, from);
         UiScript ui;
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
         QApplication::setActiveWindow(&dialog);
-        auto *cbb1 = fixture::control<QComboBox>(&dialog, "cbb1");
+        auto *nameBox = fixture::control<QComboBox>(&dialog, "cbb1");
         fixture::control<QLineEdit>(&dialog, "edt1")->setText("admin-pw");
-        QWidget *target = from == "cbb1" ? static_cast<QWidget *>(cbb1->lineEdit()) : fixture::control<QLineEdit>(&dialog, "edt1");
+        QWidget *target = from == "cbb1" ? static_cast<QWidget *>(nameBox->lineEdit()) : fixture::control<QLineEdit>(&dialog, "edt1");
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         QVERIFY(ui.messages.isEmpty());
-        QCOMPARE(denglu::flag, 1);
+        QCOMPARE(loginwindow::someoneLoggedIn, true);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(cbb1->count(), 1); // Enter adds nothing to the list
+        QCOMPARE(nameBox->count(), 1); // Enter adds nothing to the list
     }
 
     void closeButtonRequestsTerminationAfterTheHandler()
     {
         UiScript ui;
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
         fixture::control<QPushButton>(&dialog, "Button2")->click();
         QVERIFY(termination::requested());
@@ -261,7 +261,7 @@ private slots:
 
     void closeBoxWithoutLoginRequestsTermination()
     {
-        TForm3 dialog;
+        LoginWindow dialog;
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Escape); // no cancel button: nothing happens
         QVERIFY(dialog.isVisible());
@@ -274,12 +274,12 @@ private slots:
     void closeAfterLoginEndsNothing()
     {
         UiScript ui;
-        TForm3 first;
+        LoginWindow first;
         first.show();
         fixture::control<QLineEdit>(&first, "edt1")->setText("admin-pw");
         fixture::control<QPushButton>(&first, "Button1")->click();
-        QCOMPARE(denglu::flag, 1);
-        TForm3 second;
+        QCOMPARE(loginwindow::someoneLoggedIn, true);
+        LoginWindow second;
         second.show();
         second.close();
         QVERIFY(!termination::requested());
@@ -298,9 +298,9 @@ private slots:
         QFETCH(QString, version);
         testdb::exec(statement);
         shared.databaseVersion = "old";
-        TForm3 dialog;
+        LoginWindow dialog;
         QCOMPARE(shared.databaseVersion, version);
-        QVERIFY(kvddm->con1.isOpen());
+        QVERIFY(deskSession()->connection.isOpen());
     }
 
     void failedConnectionReportsAndKeepsTheVersion()
@@ -308,7 +308,7 @@ private slots:
         UiScript ui;
         testdb::writeIni("sqlite:/nonexistent-folder/none.db");
         shared.databaseVersion = "kept";
-        TForm3 dialog;
+        LoginWindow dialog;
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].caption, prompt::errorCaption());
         QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);
@@ -323,7 +323,7 @@ private slots:
         fixture::control<QPushButton>(&dialog, "Button1")->click(); // each try reports the error
         QCOMPARE(ui.messages.size(), 3);
         QCOMPARE(ui.messages[2].icon, QMessageBox::Critical);
-        QCOMPARE(denglu::flag, 0);
+        QCOMPARE(loginwindow::someoneLoggedIn, false);
         fixture::control<QPushButton>(&dialog, "Button2")->click();
         QVERIFY(termination::requested());
     }
@@ -332,7 +332,7 @@ private slots:
 
     void mainWindowParts()
     {
-        TForm1 window;
+        MainWindow window;
         QCOMPARE(window.windowTitle(), QString("Velmora专用管理系统v3.0 2025-08-19"));
         QCOMPARE(shared.localVersion, QString("v3.0 2025-08-19"));
 
@@ -372,7 +372,7 @@ private slots:
     void statusBarPanelsAndClock()
     {
         appclock::pin(QDateTime(QDate(2025, 9, 12), QTime(8, 5, 7)));
-        TForm1 window;
+        MainWindow window;
         auto *tmr1 = fixture::control<QTimer>(&window, "tmr1");
         // Armed for just past the next whole second, not polling.
         QVERIFY(tmr1->isActive());
@@ -403,7 +403,7 @@ private slots:
 
         shared.currentOperator = "张三";
         appclock::pin(QDateTime(QDate(2025, 9, 12), QTime(8, 5, 8)));
-        QMetaObject::invokeMethod(&window, "tmr1Timer");
+        QMetaObject::invokeMethod(&window, "showClock");
         QCOMPARE(window.panelText(3), QString("【张三】"));
         QVERIFY(window.panelText(1).endsWith("08:05:08"));
         QVERIFY(tmr1->isActive());
@@ -445,13 +445,13 @@ private slots:
         // The value as the login stores it: the account's 开票, trimmed.
         addAccount("收费员", "", permission.isEmpty() ? QString() : permission);
         UiScript ui;
-        TForm3 login;
+        LoginWindow login;
         login.show();
         fixture::control<QComboBox>(&login, "cbb1")->setEditText("收费员");
         fixture::control<QPushButton>(&login, "Button1")->click();
         QCOMPARE(shared.currentOperator, QString("收费员"));
 
-        TForm1 window;
+        MainWindow window;
         window.show();
         if (route == "btn1")
             fixture::control<QToolButton>(&window, "btn1")->click();
@@ -480,7 +480,7 @@ private slots:
     {
         QFETCH(QString, route);
         UiScript ui;
-        TForm1 window;
+        MainWindow window;
         window.show();
         auto requestClose = [&] {
             if (route == "btn11")
@@ -511,13 +511,13 @@ private slots:
         UiScript ui;
         QStringList searchTexts;
         auto driver = [&](QDialog *lookup) {
-            auto *edt1 = fixture::control<QLineEdit>(lookup, "edt1");
-            searchTexts << edt1->text();
-            edt1->setText("left over");
+            auto *roomEdit = fixture::control<QLineEdit>(lookup, "edt1");
+            searchTexts << roomEdit->text();
+            roomEdit->setText("left over");
         };
         ui.onWindow("TForm22", driver);
         ui.onWindow("TForm22", driver);
-        TForm1 window;
+        MainWindow window;
         menuItem(&window, "N14")->trigger();
         menuItem(&window, "N14")->trigger();
         QCOMPARE(ui.windowsOpened, QStringList({"TForm22", "TForm22"}));
@@ -551,7 +551,7 @@ private slots:
         QFETCH(QString, local);
         testdb::exec(statement);
         UiScript ui;
-        TForm1 window;
+        MainWindow window;
         if (!ini.isEmpty())
             testdb::writeIniText(ini.replace("@CS@", session->connectionString.toUtf8()));
         QStringList seen;
@@ -582,7 +582,7 @@ private slots:
         ui.onWindow("TForm2", [&](QDialog *about) {
             seen << fixture::control<QLabel>(about, "lbl5")->text() << fixture::control<QLabel>(about, "lbl51")->text();
         });
-        TForm1 window;
+        MainWindow window;
         menuItem(&window, "N9")->trigger();
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].icon, QMessageBox::Critical);

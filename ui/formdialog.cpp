@@ -1,6 +1,6 @@
 #include "ui/formdialog.h"
 
-#include "data/data.h"
+#include "data/desksession.h"
 #include "data/dataset.h"
 
 #include <QGuiApplication>
@@ -38,7 +38,7 @@ void FormDialog::showEvent(QShowEvent *event)
         if (screen)
             move(screen->availableGeometry().center() - rect().center());
     }
-    FormShow();
+    onFirstShow();
 }
 
 void FormDialog::keyPressEvent(QKeyEvent *event)
@@ -52,7 +52,7 @@ void FormDialog::keyPressEvent(QKeyEvent *event)
 
 DataSet *FormDialog::sharedQuery(const char *name)
 {
-    auto *query = new DataSet(kvddm->con1, this);
+    auto *query = new DataSet(deskSession()->connection, this);
     query->setObjectName(QLatin1String(name));
     return query;
 }

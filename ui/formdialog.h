@@ -6,7 +6,7 @@ class QShowEvent;
 
 // The base of the function windows. Escape does nothing in them: closing is
 // always an act of its own (a button or the close box), never a stray key
-// that could drop a voucher being drawn up. FormShow() runs once, at the window's
+// that could drop a voucher being drawn up. onFirstShow() runs once, at the window's
 // first showing, before it is drawn; a window that asks for it is first
 // placed in the middle of its screen (fixed-size dialogs, not over their
 // parent, which may still be hidden at start-up). Maximised windows simply
@@ -20,7 +20,7 @@ public:
     explicit FormDialog(QWidget *parent = nullptr);
 
 protected:
-    virtual void FormShow() {}
+    virtual void onFirstShow() {}
     // A query of the window's on the desk's shared connection, named (as
     // the tests and the window's own code know it).
     DataSet *sharedQuery(const char *name);

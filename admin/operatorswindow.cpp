@@ -1,0 +1,141 @@
+#include "admin/operatorswindow.h"
+
+#include "admin/operators.h"
+#include "data/desksession.h"
+#include "data/dataset.h"
+#include "data/textutil.h"
+#include "ui/grid.h"
+#include "ui/listlayout.h"
+#include "ui/look.h"
+#include "ui/prompt.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+OperatorsWindow::OperatorsWindow(QWidget *parent)
+    : FormDialog(parent), m_administrator(operators::isAdministrator(shared.currentOperator))
+{
+    setObjectName(QStringLiteral("TForm20"));
+    setWindowTitle(QStringLiteral("人员管理"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(895, 433);
+    setCentredOnScreen(true);
+
+    accounts = sharedQuery("qry1");
+
+    listlayout::Builder list(this);
+    accountsGrid = list.grid("dbgrd1", accounts, {.smallTitles = false});
+    listlayout::Band bottom = list.band("pnl1");
+    nameLabel = bottom.label(QStringLiteral("姓名:"), "lbl1");
+    nameEdit = bottom.box("edt1", 160);
+    look::setPixels(nameEdit, 24);
+    addButton = bottom.button(QStringLiteral("增加人员"), "btn1");
+    deleteButton = bottom.button(QStringLiteral("删除人员"), "btn2");
+    grantButton = bottom.button(QStringLiteral("允许开票"), "btn4");
+    withdrawButton = bottom.button(QStringLiteral("取消开票"), "btn5");
+    resetPasswordButton = bottom.button(QStringLiteral("清空密码"), "btn6");
+    closeButton = bottom.button(QStringLiteral("关闭"), "btn3");
+    // The administrator's own tools; the window of any other operator has none.
+    for (QPushButton *b : {grantButton, withdrawButton, resetPasswordButton})
+        b->setVisible(m_administrator);
+
+    connect(addButton, &QPushButton::clicked, this, &OperatorsWindow::onAddClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &OperatorsWindow::onDeleteClicked);
+    connect(closeButton, &QPushButton::clicked, this, &OperatorsWindow::onCloseClicked);
+    connect(grantButton, &QPushButton::clicked, this, &OperatorsWindow::onGrantClicked);
+    connect(withdrawButton, &QPushButton::clicked, this, &OperatorsWindow::onWithdrawClicked);
+    connect(resetPasswordButton, &QPushButton::clicked, this, &OperatorsWindow::onResetPasswordClicked);
+}
+
+void OperatorsWindow::onFirstShow()
+{
+    prompt::guard(this, [&] { listAccounts(); });
+}
+
+void OperatorsWindow::listAccounts()
+{
+    accounts->close();
+    accounts->setSql(operators::listStatement(m_administrator));
+    accounts->open();
+    setColumnWidths();
+}
+
+void OperatorsWindow::setColumnWidths()
+{
+    grid::setColumnWidth(accountsGrid, 1, 250);
+}
+
+void OperatorsWindow::onAddClicked()
+{
+    const QString name = textutil::trim(nameEdit->text());
+    if (name.isEmpty())
+        return;
+    prompt::guard(this, [&] {
+        const QString refusal = operators::addRefusal(deskSession()->connection, name);
+        if (!refusal.isEmpty()) {
+            prompt::warn(this, refusal);
+            return;
+        }
+        operators::add(*accounts, name);
+        setColumnWidths();
+        nameEdit->clear();
+    });
+}
+
+void OperatorsWindow::onDeleteClicked()
+{
+    if (!accounts->hasCurrentRow())
+        return;
+    const QString refusal = operators::deleteRefusal(accounts->asText(QStringLiteral("用户名")), shared.currentOperator);
+    if (!refusal.isEmpty()) {
+        prompt::warn(this, refusal);
+        return;
+    }
+    prompt::guard(this, [&] { accounts->deleteCurrent(); });
+}
+
+void OperatorsWindow::onCloseClicked()
+{
+    close();
+}
+
+bool OperatorsWindow::confirmFor(const QString &question)
+{
+    if (!m_administrator || !accounts->hasCurrentRow())
+        return false;
+    return prompt::confirm(this, question.arg(textutil::trim(accounts->asText(QStringLiteral("用户名")))),
+                           QStringLiteral("人员确认"));
+}
+
+void OperatorsWindow::onGrantClicked()
+{
+    if (!confirmFor(QStringLiteral("确定允许%1开票吗?")))
+        return;
+    prompt::guard(this, [&] {
+        operators::setChargePermission(*accounts, true, shared.currentOperator);
+        setColumnWidths();
+    });
+}
+
+void OperatorsWindow::onWithdrawClicked()
+{
+    if (!confirmFor(QStringLiteral("确定取消%1的开票权限吗?")))
+        return;
+    prompt::guard(this, [&] {
+        operators::setChargePermission(*accounts, false, shared.currentOperator);
+        setColumnWidths();
+    });
+}
+
+void OperatorsWindow::onResetPasswordClicked()
+{
+    if (!confirmFor(QStringLiteral("确定清空%1的密码吗?")))
+        return;
+    prompt::guard(this, [&] {
+        operators::resetPassword(*accounts, shared.currentOperator);
+        setColumnWidths();
+    });
+}

@@ -1,0 +1,269 @@
+#include "reports/dailyreportwindow.h"
+
+#include "data/clock.h"
+#include "data/desksession.h"
+#include "data/dataset.h"
+#include "data/textutil.h"
+#include "printing/report.h"
+#include "printing/reportpreview.h"
+#include "reports/dailyexport.h"
+#include "reports/dailyreporttemplate.h"
+#include "ui/grid.h"
+#include "ui/gridexport.h"
+#include "ui/listlayout.h"
+#include "ui/prompt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+// A line of controls inside a band.
+listlayout::Band line(listlayout::Band &band, const char *name)
+{
+    auto *row = new QWidget(band.panel());
+    row->setObjectName(QLatin1String(name));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    band.layout()->addWidget(row);
+    return listlayout::Band(row, layout);
+}
+
+QDateEdit *datePicker(const char *name)
+{
+    auto *picker = new QDateEdit;
+    picker->setObjectName(QLatin1String(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return picker;
+}
+
+} // namespace
+
+DailyReportWindow::DailyReportWindow(QWidget *parent) : FormDialog(parent)
+{
+    using namespace dailyreport;
+    setObjectName(QStringLiteral("TForm16"));
+    setWindowTitle(QStringLiteral("报表统计"));
+    setSizableMaximised();
+
+    lines = sharedQuery("qry1");
+
+    listlayout::Builder list(this);
+    listlayout::Band top = list.band("pnl1", 16);
+    choicePanel = top.panel();
+    top.layout()->setDirection(QBoxLayout::TopToBottom);
+    top.layout()->setSpacing(6);
+
+    // Start day and the first nine fee kinds; end day and the last two; the search line.
+    listlayout::Band first = line(top, "line1");
+    startLabel = first.label(QStringLiteral("开始时间"), "lbl1");
+    startDateEdit = datePicker("dtp1");
+    first.add(startDateEdit);
+    listlayout::Band second = line(top, "line2");
+    endLabel = second.label(QStringLiteral("结束时间"), "lbl11");
+    endDateEdit = datePicker("dtp11");
+    second.add(endDateEdit);
+    for (int i = 0; i < FeeKindCount; ++i) {
+        feeKindBoxes[i] = new QCheckBox(feeKinds()[i].name);
+        feeKindBoxes[i]->setObjectName(QStringLiteral("chk%1").arg(i + 1));
+        (i < 9 ? first : second).add(feeKindBoxes[i]);
+    }
+    first.stretch();
+    second.stretch();
+    listlayout::Band third = line(top, "line3");
+    searchLabel = third.label(QStringLiteral("查询内容(姓名,房号,操作员,收费项目)"), "lbl3");
+    searchEdit = third.box("edt1", 240);
+    searchEdit->setMaximumWidth(480);
+    searchButton = third.searchButton(QStringLiteral("查询"), "btn1"); // Enter anywhere queries
+    printButton = third.button(QStringLiteral("打印"), "btn11");
+    deleteButton = third.button(QStringLiteral("删除"), "btn3");
+    closeButton = third.button(QStringLiteral("关闭"), "btn2");
+    third.stretch();
+
+    linesGrid = list.grid("dbgrd1", lines);
+    linesGrid->setAccessibleName(QStringLiteral("收费明细"));
+    auto *exportReportAction = new QAction(QStringLiteral("导出日报到Excel…"), linesGrid);
+    exportReportAction->setObjectName(QStringLiteral("exportReportAction"));
+    linesGrid->addAction(exportReportAction); // beside the grid's own export
+    connect(exportReportAction, &QAction::triggered, this, &DailyReportWindow::exportReport);
+
+    listlayout::Band bottom = list.band("pnl11", 20);
+    totalsPanel = bottom.panel();
+    totalsLabel = bottom.label(initialLine(), "lbl2");
+    totalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bottom.stretch();
+
+    connect(searchButton, &QPushButton::clicked, this, &DailyReportWindow::onSearchClicked);
+    connect(printButton, &QPushButton::clicked, this, &DailyReportWindow::onPrintClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &DailyReportWindow::onDeleteClicked);
+    connect(closeButton, &QPushButton::clicked, this, &DailyReportWindow::onCloseClicked);
+
+    createSummaryRow();
+}
+
+DailyReportWindow::~DailyReportWindow()
+{
+    // A window destroyed without being closed still gives its row back.
+    deleteSummaryRow();
+}
+
+void DailyReportWindow::createSummaryRow()
+{
+    // The window's own summary row, for its whole life. Only this row is
+    // loaded: other desks' rows are none of this window's business.
+    m_summary = sharedQuery("summary");
+    prompt::guard(this, [&] {
+        m_summary->openForAppend(QStringLiteral("ribaoidx"));
+        m_summaryId = dailyreport::createSummary(*m_summary);
+    });
+}
+
+void DailyReportWindow::onFirstShow()
+{
+    const QDate today = appclock::now().date();
+    startDateEdit->setDate(today);
+    endDateEdit->setDate(today);
+    search();
+}
+
+void DailyReportWindow::deleteSummaryRow()
+{
+    // Never stops the close.
+    if (m_summaryId == 0)
+        return;
+    const qint64 id = m_summaryId;
+    m_summaryId = 0;
+    prompt::guard(this, [&] {
+        m_summary->close();
+        m_summary->execSql(dailyreport::deleteSummaryStatement(id));
+    });
+}
+
+void DailyReportWindow::done(int result)
+{
+    deleteSummaryRow();
+    FormDialog::done(result);
+}
+
+dailyreport::Choice DailyReportWindow::choice() const
+{
+    dailyreport::Choice c;
+    c.start = startDateEdit->date();
+    c.end = endDateEdit->date();
+    c.search = searchEdit->text();
+    for (int i = 0; i < dailyreport::FeeKindCount; ++i)
+        c.ticked[i] = feeKindBoxes[i]->isChecked();
+    return c;
+}
+
+void DailyReportWindow::search()
+{
+    m_totalsPending = false;
+    prompt::guard(this, [&] {
+        lines->close();
+        m_choice = choice();
+        lines->setSql(dailyreport::listStatement(m_choice));
+        lines->open();
+        grid::setColumnWidth(linesGrid, 0, 0);
+        const int widths[] = {200, 200, 80, 100, 200};
+        for (int column = 1; column <= 5; ++column)
+            grid::setColumnWidth(linesGrid, column, widths[column - 1]);
+
+        // The grid shows its first rows before the totals are added up: a
+        // year's totals take the database a while. They follow as soon as the
+        // window has painted, and anything that needs them waits for them.
+        totalsLabel->setText(dailyreport::pendingLine());
+        m_totalsPending = true;
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) // not for a window closed in the meantime
+                prompt::guard(this, [this] { totalUp(); });
+        });
+    });
+}
+
+void DailyReportWindow::totalUp()
+{
+    if (!m_totalsPending)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    try {
+        m_totals = dailyreport::totalsOf(deskSession()->connection, m_choice);
+    } catch (const Failure &) {
+        // The line must not go on saying the totals are coming; the caller's
+        // guard shows why. Printing or exporting tries again.
+        totalsLabel->setText(dailyreport::failedLine());
+        throw;
+    }
+    m_totalsPending = false;
+    totalsLabel->setText(m_totals.line());
+}
+
+void DailyReportWindow::printReport()
+{
+    prompt::guard(this, [&] {
+        totalUp();
+        dailyreport::writeSummary(*m_summary, m_totals, startDateEdit->date(), endDateEdit->date());
+        printing::Report report(dailyreporttemplate::load());
+        report.bind(QStringLiteral("mingxi"), lines);
+        report.bind(QStringLiteral("huizong"), m_summary);
+        for (const auto &[name, value] : dailyreport::reportVariables(m_totals))
+            report.setVariable(name, value);
+        printing::preview(this, report.prepare());
+    });
+}
+
+void DailyReportWindow::exportReport()
+{
+    if (!prompt::guard(this, [this] { totalUp(); }))
+        return;
+    gridexport::exportGrid(linesGrid, windowTitle() + QStringLiteral("日报"), linesGrid->accessibleName(),
+                           [this](SheetWriter &writer) {
+                               dailyexport::writeSummary(writer, m_totals, m_choice.start, m_choice.end);
+                           });
+}
+
+void DailyReportWindow::onSearchClicked()
+{
+    search();
+}
+
+void DailyReportWindow::onPrintClicked()
+{
+    printReport();
+}
+
+void DailyReportWindow::onDeleteClicked()
+{
+    const QString refusal = dailyreport::deletionRefusal(shared.currentOperator, !lines->hasCurrentRow());
+    if (!refusal.isEmpty()) {
+        prompt::warn(this, refusal);
+        return;
+    }
+    if (!prompt::confirm(this, QStringLiteral("确定要删除这条数据吗?"), QStringLiteral("删除确认")))
+        return;
+    prompt::guard(this, [&] {
+        const QString id = textutil::trim(lines->asText(QStringLiteral("id")));
+        // Read before the list is rebuilt: the row deleted still names its owner.
+        const QString owner = lines->asText(QStringLiteral("姓名"));
+        dailyreport::deleteVoucher(deskSession()->connection, id, owner, shared.currentOperator);
+        prompt::warn(this, QStringLiteral("删除成功"));
+        search();
+    });
+}
+
+void DailyReportWindow::onCloseClicked()
+{
+    close();
+}

@@ -1,0 +1,34 @@
+#pragma once
+#include "ui/formdialog.h"
+
+class DataSet;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// Form Tfyingshou (unit uyingshou): the receivables.
+// "应收查询": every charge line not refunded, narrowed by part of the voucher
+// number, and their total. Changes nothing.
+class ReceivablesWindow : public FormDialog
+{
+    Q_OBJECT
+public:
+    explicit ReceivablesWindow(QWidget *parent);
+    ~ReceivablesWindow() override;
+
+private:
+    void onSearchClicked(); // 查询
+    void onCloseClicked();  // 关闭
+    void search(const QString &text);
+    void showTotal(const QString &text, int searchNumber);
+
+    DataSet *lines;
+    QLabel *searchLabel;
+    QLineEdit *searchEdit;
+    QPushButton *searchButton;
+    QTableView *linesGrid;
+    QLabel *totalLabel;
+    QPushButton *closeButton;
+    int m_searches = 0;
+};
