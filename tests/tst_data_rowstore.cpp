@@ -6,6 +6,7 @@
 #include "data/rowstore.h"
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <cmath>
@@ -84,6 +85,112 @@ private slots:
         QCOMPARE(store.row(0, cells), row);
         QCOMPARE(store.cell(0, cells), QVariant()); // past the stored cells
         QCOMPARE(store.cell(1, 0), QVariant(QString("next")));
+    }
+
+    // Editing rows in place: a row replaced by a shorter or longer one, or
+    // removed, at the start, in the middle and at the end; the others keep
+    // their values and places.
+    void replaceAndRemove_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("row");
+        for (const char *op : {"replace shorter", "replace longer", "replace with nulls", "remove"})
+            for (int row : {0, 2, 4})
+                QTest::newRow(qPrintable(QString("%1, row %2").arg(op).arg(row))) << QString(op) << row;
+    }
+    void replaceAndRemove()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, row);
+        RowStore store;
+        QList<QVector<QVariant>> reference;
+        for (int i = 0; i < 5; ++i) {
+            const QVector<QVariant> r{qint64(i), QString("业主%1").arg(i), 12.5 * i, QString("2026-01-0%1 08:00:00").arg(i + 1)};
+            store.append(r);
+            reference << r;
+        }
+        if (operation == "remove") {
+            store.remove(row);
+            reference.removeAt(row);
+        } else {
+            QVector<QVariant> r{qint64(-row), QString("x"), 0.1, QVariant()};
+            if (operation == "replace longer")
+                r = {qint64(1) << 40, QString(300, QChar(0x4e1a)), 1e300, QString("2099-12-31 23:59:59")};
+            if (operation == "replace with nulls")
+                r = {QVariant(), QVariant(), QVariant(), QVariant()};
+            store.replace(row, r);
+            reference[row] = r;
+        }
+        QCOMPARE(store.size(), reference.size());
+        for (int i = 0; i < reference.size(); ++i)
+            QCOMPARE(store.row(i, 4), reference[i]);
+    }
+
+    // Rows replaced again and again leave their old bytes behind until the
+    // store packs itself: what it holds afterwards is what it held before.
+    void compactionKeepsEveryRow()
+    {
+        RowStore store;
+        QList<QVector<QVariant>> reference;
+        for (int i = 0; i < 100; ++i) {
+            const QVector<QVariant> r{qint64(i), QString("第%1行").arg(i)};
+            store.append(r);
+            reference << r;
+        }
+        const QString big(4000, QChar('a'));
+        for (int round = 0; round < 600; ++round) { // well past a megabyte of replaced rows
+            const int row = (round * 37) % int(reference.size());
+            reference[row] = {qint64(round), big + QString::number(round)};
+            store.replace(row, reference[row]);
+            if (round % 50 == 0) {
+                store.remove(round % store.size());
+                reference.removeAt(round % reference.size());
+            }
+        }
+        QCOMPARE(store.size(), reference.size());
+        for (int i = 0; i < reference.size(); ++i)
+            QCOMPARE(store.row(i, 2), reference[i]);
+    }
+
+    // Random appends, replacements and removals against a plain copy.
+    void randomOperationsMatchAReferenceCopy()
+    {
+        QRandomGenerator random(20261213);
+        RowStore store;
+        QList<QVector<QVariant>> reference;
+        auto randomRow = [&] {
+            QVector<QVariant> r(3);
+            for (QVariant &cell : r) {
+                switch (random.bounded(5)) {
+                case 0: cell = QVariant(); break;
+                case 1: cell = qint64(random.generate64()) >> random.bounded(64); break;
+                case 2: cell = double(random.bounded(1000000)) / 100; break;
+                case 3: cell = QString(int(random.bounded(600)), QChar(0x4e00 + int(random.bounded(500)))); break;
+                default: cell = QString("2026-%1-15 12:30:00").arg(1 + random.bounded(12), 2, 10, QChar('0'));
+                }
+            }
+            return r;
+        };
+        for (int step = 0; step < 20000; ++step) {
+            const int op = reference.isEmpty() ? 0 : int(random.bounded(3));
+            if (op == 0) {
+                reference << randomRow();
+                store.append(reference.last());
+            } else if (op == 1) {
+                const int row = int(random.bounded(reference.size()));
+                reference[row] = randomRow();
+                store.replace(row, reference[row]);
+            } else {
+                const int row = int(random.bounded(reference.size()));
+                reference.removeAt(row);
+                store.remove(row);
+            }
+            if (step % 997 == 0 || step == 19999) {
+                QCOMPARE(store.size(), reference.size());
+                for (int i = 0; i < reference.size(); ++i)
+                    QCOMPARE(store.row(i, 3), reference[i]);
+            }
+        }
     }
 };
 
