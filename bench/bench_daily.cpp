@@ -5,6 +5,7 @@
 //   the refunds statement (what "查询" does, without the grid),
 // - the exact totals against the engine's sum(金额) of the same rows,
 // - the report laid out over the listing, and its export to PDF.
+#include "bench/benchconnection.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
 
     try {
         Connection c(QStringLiteral("bench"));
-        c.open(parser.positionalArguments().first());
+        c.open(benchconnection::resolved(parser.positionalArguments().first()));
         dailyreport::Choice choice;
         choice.start = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
         choice.end = choice.start.addDays(parser.value(daysOption).toInt() - 1);

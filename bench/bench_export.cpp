@@ -6,6 +6,7 @@
 // Prints rows per second, the file's size and the peak memory of the export.
 //
 //   bench_export [--only TEXT] [--folder DIR] CONNECTION
+#include "bench/benchconnection.h"
 #include "bench/processmemory.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -55,13 +56,8 @@ int main(int argc, char **argv)
         parser.showHelp(2);
 
     try {
-        QString error;
-        const ConnectionSpec spec = ConnectionSpec::parse(parser.positionalArguments().first(), QDir::currentPath(), &error);
-        if (spec.engine == Engine::None)
-            throw DbError(error);
         Connection c(QStringLiteral("bench"));
-        c.open(spec.engine == Engine::Sqlite ? QStringLiteral("sqlite:") + spec.database
-                                             : parser.positionalArguments().first());
+        c.open(benchconnection::resolved(parser.positionalArguments().first()));
         QTemporaryDir temporary;
         const QString folder = parser.isSet(folderOption) ? parser.value(folderOption) : temporary.path();
         out << c.description() << ", files in " << folder << "\n";

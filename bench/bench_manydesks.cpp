@@ -3,6 +3,7 @@
 // and the charges per second reported.
 //   bench_manydesks CONNECTION [DESKS=10] [SECONDS=120] [OWNERS=20]
 // CONNECTION is a database the set-up tool prepared (its rows are added to).
+#include "bench/benchconnection.h"
 #include "bench/deskload.h"
 
 #include "data/dberror.h"
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_manydesks CONNECTION [DESKS] [SECONDS] [OWNERS]\n");
         return 2;
     }
-    const QString connectionString = args[1];
+    const QString connectionString = benchconnection::resolved(args[1]);
     const int desks = args.size() > 2 ? args[2].toInt() : 10;
     const int seconds = args.size() > 3 ? args[3].toInt() : 120;
     const int ownerCount = args.size() > 4 ? args[4].toInt() : 20;

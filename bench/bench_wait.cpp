@@ -3,6 +3,7 @@
 // The same statements on the same connection, alternating: through the
 // client (Connection::exec, DataSet, which hand each call that may wait to
 // the worker) and through Qt SQL on the calling thread. Medians in µs.
+#include "bench/benchconnection.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
     const int runs = parser.value("runs").toInt();
     try {
         Connection connection("bench");
-        connection.open(parser.positionalArguments().first());
+        connection.open(benchconnection::resolved(parser.positionalArguments().first()));
         struct Case
         {
             const char *name;

@@ -9,6 +9,7 @@
 // reused; --regenerate makes it afresh. The database is replaced then.
 //
 // A window's statement is one line of statements() below.
+#include "bench/benchconnection.h"
 #include "charge/receipt.h"
 #include "charge/voucher.h"
 #include "bench/processmemory.h"
@@ -1077,10 +1078,7 @@ int main(int argc, char **argv)
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
     try {
-        QString error;
-        const ConnectionSpec spec = ConnectionSpec::parse(parser.positionalArguments().first(), QDir::currentPath(), &error);
-        if (spec.engine == Engine::None)
-            throw DbError(error);
+        const ConnectionSpec spec = benchconnection::spec(parser.positionalArguments().first());
         Connection c(QStringLiteral("bench"));
         std::unique_ptr<RawEngine> raw;
         if (spec.engine == Engine::Sqlite) {
