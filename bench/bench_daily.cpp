@@ -1,11 +1,12 @@
-// Times the daily report on a database filled by bench_windows (left as it is):
+// Times the daily report on the benchmarks' data set (benchdata.h; generated
+// when the database does not hold it, else left as it is):
 //   bench_daily [--from yyyy-MM-dd] [--days N] [--runs N] CONNECTION
 // - the listing statement read raw through Qt SQL (the engine's own time),
 // - the same listing through the client's dataset with the report totals and
 //   the refunds statement (what "查询" does, without the grid),
 // - the exact totals against the engine's sum(金额) of the same rows,
 // - the report laid out over the listing, and its export to PDF.
-#include "bench/benchconnection.h"
+#include "bench/benchdata.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv); // fonts for the layout and the PDF
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("a database filled by bench_windows"));
+    parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("the benchmark database"));
     QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("first day"), QStringLiteral("day"),
                                   QStringLiteral("2020-01-01"));
     QCommandLineOption daysOption(QStringLiteral("days"), QStringLiteral("days in the range"), QStringLiteral("n"),
@@ -78,7 +79,8 @@ int main(int argc, char **argv)
 
     try {
         Connection c(QStringLiteral("bench"));
-        c.open(benchconnection::resolved(parser.positionalArguments().first()));
+        const std::unique_ptr<benchdata::RawEngine> engine = benchdata::open(parser.positionalArguments().first(), c);
+        benchdata::ensure(c, *engine);
         dailyreport::Choice choice;
         choice.start = QDate::fromString(parser.value(fromOption), QStringLiteral("yyyy-MM-dd"));
         choice.end = choice.start.addDays(parser.value(daysOption).toInt() - 1);

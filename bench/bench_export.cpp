@@ -1,12 +1,12 @@
-// Times "导出到Excel…" of the big lists on the data set bench_windows
-// generates (run bench_windows once first): the operation log (a million
+// Times "导出到Excel…" of the big lists on the benchmarks' data set
+// (benchdata.h; generated on the first run of any benchmark): the operation log (a million
 // entries) and the receivables (all unrefunded lines), each opened as its
 // window opens it (a first page) and exported the way the grid's export does
 // (the statement again as a stream, every column), to .xlsx and to CSV.
 // Prints rows per second, the file's size and the peak memory of the export.
 //
 //   bench_export [--only TEXT] [--folder DIR] CONNECTION
-#include "bench/benchconnection.h"
+#include "bench/benchdata.h"
 #include "bench/processmemory.h"
 #include "data/connection.h"
 #include "data/dataset.h"
@@ -57,7 +57,8 @@ int main(int argc, char **argv)
 
     try {
         Connection c(QStringLiteral("bench"));
-        c.open(benchconnection::resolved(parser.positionalArguments().first()));
+        const std::unique_ptr<benchdata::RawEngine> raw = benchdata::open(parser.positionalArguments().first(), c);
+        benchdata::ensure(c, *raw);
         QTemporaryDir temporary;
         const QString folder = parser.isSet(folderOption) ? parser.value(folderOption) : temporary.path();
         out << c.description() << ", files in " << folder << "\n";
