@@ -717,7 +717,7 @@ QDateTime DataSet::asDateTime(const QString &name) const
     const QVariant v = m_current < 0 ? QVariant() : m_store.cell(m_current, index);
     if (v.isNull())
         return QDateTime();
-    const QDateTime dt = localDateTime(v.toString());
+    QDateTime dt = localDateTime(v.toString());
     if (!dt.isValid())
         throw DbError(QStringLiteral("“%1”不是有效的日期时间").arg(v.toString()));
     return dt;
@@ -727,7 +727,7 @@ QVariant DataSet::valueAt(int row, int column) const
 {
     if (column < 0 || column >= m_columns.size() || !haveRow(row))
         return QVariant();
-    const QVariant v = m_store.cell(row, column);
+    QVariant v = m_store.cell(row, column);
     if (m_kinds[column] == schema::Kind::DateTime && !v.isNull()) {
         const QDateTime dt = localDateTime(v.toString());
         return dt.isValid() ? QVariant(dt) : v;
@@ -901,9 +901,7 @@ QVariant DataSet::bindValue(int column, const QVariant &value) const
     case schema::Kind::Decimal:
         // Sent as decimal text so that PostgreSQL keeps the exact number.
         return value.metaType().id() == QMetaType::Double ? textutil::general(value.toDouble()) : value.toString();
-    case schema::Kind::DateTime:
-        // Sent as wall-clock text: no engine or driver shifts it by a time zone.
-        return value.toString();
+    case schema::Kind::DateTime: // sent as wall-clock text: no engine or driver shifts it by a time zone
     case schema::Kind::Text:
         return value.toString();
     }
