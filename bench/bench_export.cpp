@@ -76,7 +76,7 @@ int main(int argc, char **argv)
             {QStringLiteral("receivables, all lines"), receivables::listSql(QString())},
         };
         for (const List &list : lists) {
-            for (const QString format : {QStringLiteral("xlsx"), QStringLiteral("csv")}) {
+            for (const QString &format : {QStringLiteral("xlsx"), QStringLiteral("csv")}) {
                 const QString name = list.name + QStringLiteral(", ") + format;
                 if (parser.isSet(onlyOption) && !name.contains(parser.value(onlyOption)))
                     continue;

@@ -203,7 +203,7 @@ void Connection::reviveIfLost()
 
 void Connection::addReconnectStep(const void *owner, std::function<void()> step)
 {
-    m_reconnectSteps.insert(owner, std::move(step));
+    m_reconnectSteps.emplace(owner, std::move(step));
 }
 
 void Connection::removeReconnectStep(const void *owner)
@@ -352,7 +352,7 @@ void Connection::wait(const std::function<void()> &call, Wait kind)
 
 void Connection::addPendingReader(const void *reader, std::function<void()> readRest)
 {
-    m_pendingReaders.insert(reader, std::move(readRest));
+    m_pendingReaders.emplace(reader, std::move(readRest));
 }
 
 void Connection::removePendingReader(const void *reader)
@@ -362,7 +362,7 @@ void Connection::removePendingReader(const void *reader)
 
 void Connection::addOpenStatement(const void *reader, std::function<void()> finish)
 {
-    m_openStatements.insert(reader, std::move(finish));
+    m_openStatements.emplace(reader, std::move(finish));
 }
 
 void Connection::removeOpenStatement(const void *reader)

@@ -430,7 +430,7 @@ QDateTime DataSet::asDateTime(const QString &name) const
     const QVariant v = m_current < 0 ? QVariant() : m_store.cell(m_current, index);
     if (v.isNull())
         return QDateTime();
-    const QDateTime dt = localDateTime(v.toString());
+    QDateTime dt = localDateTime(v.toString());
     if (!dt.isValid())
         throw DbError(QStringLiteral("“%1”不是有效的日期时间").arg(v.toString()));
     return dt;
@@ -440,7 +440,7 @@ QVariant DataSet::valueAt(int row, int column) const
 {
     if (column < 0 || column >= m_columns.size() || !haveRow(row))
         return QVariant();
-    const QVariant v = m_store.cell(row, column);
+    QVariant v = m_store.cell(row, column);
     if (m_kinds[column] == schema::Kind::DateTime && !v.isNull()) {
         const QDateTime dt = localDateTime(v.toString());
         return dt.isValid() ? QVariant(dt) : v;

@@ -86,7 +86,7 @@ bool RowStore::addWallClock(const char *t)
     civilOf(days, cy, cm, cd);
     if (cy != y || cm != mo || cd != d) // 2025-02-30 and the like stay text
         return false;
-    const quint64 seconds = quint64(days * 86400 + h * 3600 + mi * 60 + se);
+    const quint64 seconds = quint64(days * 86400 + qint64(h) * 3600 + qint64(mi) * 60 + se);
     char *p = room(1 + FiveBytes);
     *p = WallClock;
     for (int i = 0; i < FiveBytes; ++i)
@@ -151,8 +151,8 @@ QVariant RowStore::readCell(const char *&p, bool wanted)
 namespace {
 // Blocks start small (a search showing a few rows costs a few kilobytes) and
 // double up to huge-page size.
-constexpr qsizetype FirstBlock = 64 * 1024;
-constexpr qsizetype HugePage = 2 * 1024 * 1024;
+constexpr qsizetype FirstBlock = qsizetype(64) * 1024;
+constexpr qsizetype HugePage = qsizetype(2) * 1024 * 1024;
 } // namespace
 
 RowStore::RowStore(RowStore &&other) noexcept
@@ -241,7 +241,7 @@ void RowStore::addValue(const QVariant &v)
 void RowStore::addLongText(const char *utf8, qsizetype length)
 {
     const quint32 size = quint32(length);
-    char *p = room(1 + sizeof size + length);
+    char *p = room(1 + qsizetype(sizeof size) + length);
     *p = Text;
     std::memcpy(p + 1, &size, sizeof size);
     std::memcpy(p + 1 + sizeof size, utf8, size_t(length));
@@ -272,14 +272,17 @@ void RowStore::grow(qsizetype bytes)
         const size_t length = size_t(capacity + HugePage);
         void *mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped != MAP_FAILED) {
+            // Offsets from the mapping rather than integers turned back into
+            // pointers: the compiler keeps track of where they point.
+            char *const base = static_cast<char *>(mapped);
             const auto start = reinterpret_cast<quintptr>(mapped);
-            const quintptr aligned = (start + HugePage - 1) / HugePage * HugePage;
-            if (aligned > start)
-                munmap(mapped, aligned - start);
-            const quintptr end = start + length, used = aligned + quintptr(capacity);
-            if (end > used)
-                munmap(reinterpret_cast<void *>(used), end - used);
-            block.data = reinterpret_cast<char *>(aligned);
+            const size_t head = size_t((start + HugePage - 1) / HugePage * HugePage - start);
+            if (head > 0)
+                munmap(base, head);
+            const size_t used = head + size_t(capacity);
+            if (length > used)
+                munmap(base + used, length - used);
+            block.data = base + head;
             madvise(block.data, size_t(capacity), MADV_HUGEPAGE);
         }
     } else {

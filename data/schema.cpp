@@ -58,7 +58,7 @@ QString typeName(Kind kind, Engine engine)
         return QStringLiteral("text");
     case Kind::Decimal:
         // Exact decimals on PostgreSQL, stored as typed; SQLite keeps numbers.
-        return engine == Engine::Postgres ? QStringLiteral("numeric") : QStringLiteral("numeric");
+        return QStringLiteral("numeric");
     case Kind::DateTime:
         // Wall-clock local time without zone: "yyyy-MM-dd HH:mm:ss" text on SQLite.
         return engine == Engine::Postgres ? QStringLiteral("timestamp(0) without time zone")

@@ -157,7 +157,7 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
         styleOf(root.value(QLatin1String("defaults")).toObject(), TextStyle(), origin, "defaults");
 
     const QJsonArray bands = root.value(QLatin1String("bands")).toArray();
-    for (const QJsonValue &value : bands) {
+    for (const QJsonValue value : bands) {
         const QJsonObject b = value.toObject();
         const QString typeName = b.value(QLatin1String("type")).toString();
         TemplateBand band;
@@ -177,7 +177,7 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
         band.dataSet = b.value(QLatin1String("dataset")).toString();
         if ((band.type == BandType::MasterData || band.type == BandType::DetailData) && band.dataSet.isEmpty())
             fail(origin, QStringLiteral("数据区域 \"%1\" 没有指定数据集").arg(typeName));
-        for (const QJsonValue &o : b.value(QLatin1String("objects")).toArray())
+        for (const QJsonValue o : b.value(QLatin1String("objects")).toArray())
             band.objects << objectOf(o.toObject(), defaults, origin, typeName);
         t.bands << band;
     }
@@ -188,7 +188,7 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
 
 QString ReportTemplate::locate(const QString &fileName)
 {
-    const QString own = QDir(programfolder::path()).filePath(fileName);
+    QString own = QDir(programfolder::path()).filePath(fileName);
     if (QFileInfo(own).isFile())
         return own;
     return QStringLiteral(":/templates/") + fileName;

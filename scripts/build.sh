@@ -8,5 +8,10 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$PWD"
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+werror=()
+if [ -n "${CI:-}" ]; then
+  # CI builds with warnings as errors (see VELMORA_WERROR in CMakeLists.txt).
+  werror=(-DVELMORA_WERROR=ON)
+fi
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "${werror[@]}" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing the client need (Debian, as root).
+#   scripts/deps.sh --tools  also the formatting and lint tools of scripts/format.sh
+#                            and scripts/tidy.sh (not needed to build or test)
 set -euo pipefail
 packages=(build-essential cmake pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
           qt6-svg-dev libsodium-dev libpq-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation
           postgresql poppler-utils xvfb xauth qt6-translations-l10n libxlsxwriter-dev python3-openpyxl)
+if [ "${1:-}" = "--tools" ]; then
+  packages+=(clang-format clang-tidy)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -105,7 +105,7 @@ QString askPath(QWidget *window, const QString &title, const Connection &connect
         });
         if (modal::exec(files) != QDialog::Accepted || files->selectedFiles().isEmpty())
             return QString();
-        const QString path = withSuffix(files->selectedFiles().first());
+        QString path = withSuffix(files->selectedFiles().first());
         const QFileInfo info(path);
         folder = info.absolutePath();
         name = info.fileName();
