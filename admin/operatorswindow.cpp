@@ -89,7 +89,8 @@ void OperatorsWindow::onDeleteClicked()
 {
     if (!accounts->hasCurrentRow())
         return;
-    const QString refusal = operators::deleteRefusal(accounts->asText(QStringLiteral("用户名")), shared.currentOperator);
+    const QString refusal =
+        operators::deleteRefusal(accounts->asText(QStringLiteral("用户名")), shared.currentOperator);
     if (!refusal.isEmpty()) {
         prompt::warn(this, refusal);
         return;

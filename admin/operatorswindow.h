@@ -19,11 +19,11 @@ public:
 
 private:
     void onFirstShow() override;
-    void onAddClicked();           // 增加人员
-    void onDeleteClicked();        // 删除人员
-    void onCloseClicked();         // 关闭
-    void onGrantClicked();         // 允许开票
-    void onWithdrawClicked();      // 取消开票
+    void onAddClicked(); // 增加人员
+    void onDeleteClicked(); // 删除人员
+    void onCloseClicked(); // 关闭
+    void onGrantClicked(); // 允许开票
+    void onWithdrawClicked(); // 取消开票
     void onResetPasswordClicked(); // 清空密码
     void listAccounts();
     void setColumnWidths();

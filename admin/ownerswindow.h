@@ -19,9 +19,9 @@ public:
 private:
     void onFirstShow() override;
     void onSearchClicked(); // 查询
-    void onSaveClicked();   // 保存
-    void onAddClicked();    // 增加
-    void onCloseClicked();  // 关闭
+    void onSaveClicked(); // 保存
+    void onAddClicked(); // 增加
+    void onCloseClicked(); // 关闭
     void listAll();
     void search(const QString &text);
     void setColumnWidths();

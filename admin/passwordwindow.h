@@ -16,7 +16,7 @@ public:
 
 private:
     void onFirstShow() override;
-    void onOkClicked();    // 确定
+    void onOkClicked(); // 确定
     void onCloseClicked(); // 关闭
 
     DataSet *account; // the operator's own account while the password is written

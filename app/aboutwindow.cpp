@@ -10,8 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-AboutWindow::AboutWindow(QWidget *parent)
-    : FormDialog(parent)
+AboutWindow::AboutWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QStringLiteral("关于系统"));

@@ -20,8 +20,7 @@ namespace loginwindow {
 bool someoneLoggedIn = false;
 }
 
-LoginWindow::LoginWindow(QWidget *parent)
-    : FormDialog(parent)
+LoginWindow::LoginWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm3"));
     setWindowTitle(QStringLiteral("系统登陆窗口"));
@@ -36,8 +35,8 @@ LoginWindow::LoginWindow(QWidget *parent)
     boxPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     boxPanel->setGeometry(16, 16, 432, 130);
     boxPanel->setStyleSheet(QStringLiteral("QFrame#Panel1 { border: 2px inset #b4c4d6; border-radius: 2px;"
-                                         " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-                                         " stop:0 #fbfdff, stop:1 #e4eef9); }"));
+                                           " background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+                                           " stop:0 #fbfdff, stop:1 #e4eef9); }"));
 
     QFont boxFont = font();
     boxFont.setPointSize(11);
@@ -52,7 +51,7 @@ LoginWindow::LoginWindow(QWidget *parent)
     nameBox->setFont(boxFont);
     nameBox->setEditable(true);
     nameBox->setInsertPolicy(QComboBox::NoInsert); // Enter logs in, it does not add names
-    nameBox->setCompleter(nullptr);                // a typed name stays as typed
+    nameBox->setCompleter(nullptr); // a typed name stays as typed
     nameBox->setGeometry(140, 28, 220, 28);
     nameBox->lineEdit()->setFont(boxFont);
     nameLabel->setBuddy(nameBox);
@@ -108,8 +107,9 @@ void LoginWindow::connectAndReadVersion()
 void LoginWindow::onFirstShow()
 {
     prompt::guard(this, [&] {
-        nameBox->addItems(columnTexts(deskSession()->connection, QStringLiteral("select 用户名 from users order by 编号"),
-                                   QStringLiteral("用户名")));
+        nameBox->addItems(columnTexts(deskSession()->connection,
+                                      QStringLiteral("select 用户名 from users order by 编号"),
+                                      QStringLiteral("用户名")));
         if (nameBox->count() > 0)
             nameBox->setCurrentIndex(0);
     });
@@ -166,4 +166,3 @@ void LoginWindow::closeEvent(QCloseEvent *event)
     }
     FormDialog::closeEvent(event);
 }
-

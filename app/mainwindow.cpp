@@ -35,8 +35,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Velmora专用管理系统"));
@@ -82,14 +81,19 @@ MainWindow::MainWindow(QWidget *parent)
     addToolButton(QStringLiteral("btn1"), QStringLiteral("前台收费"), QStringLiteral("btn1"),
                   &MainWindow::openFrontDeskIfPermitted);
     toolBar->addSeparator();
-    addToolButton(QStringLiteral("btn3"), QStringLiteral("报表查询"), QStringLiteral("btn3"), &MainWindow::openDailyReport);
+    addToolButton(QStringLiteral("btn3"), QStringLiteral("报表查询"), QStringLiteral("btn3"),
+                  &MainWindow::openDailyReport);
     toolBar->addSeparator();
-    addToolButton(QStringLiteral("btn5"), QStringLiteral("收费明细"), QStringLiteral("btn5"), &MainWindow::openChargeDetails);
+    addToolButton(QStringLiteral("btn5"), QStringLiteral("收费明细"), QStringLiteral("btn5"),
+                  &MainWindow::openChargeDetails);
     toolBar->addSeparator();
-    addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"), &MainWindow::openRefundDetails);
+    addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"),
+                  &MainWindow::openRefundDetails);
     toolBar->addSeparator();
-    addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"), &MainWindow::openOwnerRegister);
-    addToolButton(QStringLiteral("btn11"), QStringLiteral("关闭系统"), QStringLiteral("btn11"), &MainWindow::exitProgram);
+    addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"),
+                  &MainWindow::openOwnerRegister);
+    addToolButton(QStringLiteral("btn11"), QStringLiteral("关闭系统"), QStringLiteral("btn11"),
+                  &MainWindow::exitProgram);
 
     // The picture over the rest of the window.
     picturePanel = new QFrame(this);
@@ -114,12 +118,9 @@ MainWindow::MainWindow(QWidget *parent)
         QString text;
     };
     const PanelSpec specs[6] = {
-        {100, Qt::AlignRight, QStringLiteral("当前时间是:")},
-        {150, Qt::AlignHCenter, QString()},
-        {100, Qt::AlignHCenter, QStringLiteral("当前操作员:")},
-        {100, Qt::AlignHCenter, QStringLiteral("【】")},
-        {100, Qt::AlignRight, QStringLiteral("开发信息:")},
-        {0, Qt::AlignLeft, maker::contactLine()},
+        {100, Qt::AlignRight, QStringLiteral("当前时间是:")},   {150, Qt::AlignHCenter, QString()},
+        {100, Qt::AlignHCenter, QStringLiteral("当前操作员:")}, {100, Qt::AlignHCenter, QStringLiteral("【】")},
+        {100, Qt::AlignRight, QStringLiteral("开发信息:")},     {0, Qt::AlignLeft, maker::contactLine()},
     };
     for (int i = 0; i < 6; ++i) {
         statusPanels[i] = new QLabel(specs[i].text, statusLine);
@@ -149,7 +150,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow() = default;
 
 QToolButton *MainWindow::addToolButton(const QString &name, const QString &caption, const QString &picture,
-                                   void (MainWindow::*handler)())
+                                       void (MainWindow::*handler)())
 {
     auto *button = new QToolButton(toolBar);
     button->setObjectName(name);
@@ -164,7 +165,8 @@ QToolButton *MainWindow::addToolButton(const QString &name, const QString &capti
     return button;
 }
 
-QAction *MainWindow::addMenuItem(QMenu *menu, const QString &name, const QString &caption, void (MainWindow::*handler)())
+QAction *MainWindow::addMenuItem(QMenu *menu, const QString &name, const QString &caption,
+                                 void (MainWindow::*handler)())
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(name);
@@ -229,8 +231,8 @@ void MainWindow::showClock()
 {
     const QDateTime now = appclock::now();
     // The Chinese short date and the time with seconds, whatever the machine's locale.
-    statusPanels[1]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       now.time().toString(QStringLiteral("HH:mm:ss")));
+    statusPanels[1]->setText(QLocale(QLocale::Chinese, QLocale::China).toString(now.date(), QLocale::ShortFormat) +
+                             QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss")));
     statusPanels[3]->setText(QStringLiteral("【") + shared.currentOperator + QStringLiteral("】"));
     clockTimer->start(appclock::msecsToNextSecond(QDateTime::currentMSecsSinceEpoch()));
 }
@@ -248,10 +250,22 @@ void MainWindow::openFrontDeskIfPermitted()
 
 // Windows still being built open nothing yet; each is one line here once its
 // class exists.
-void MainWindow::openDailyReport() { modal::open<DailyReportWindow>(this); }
-void MainWindow::openChargeDetails() { modal::open<ChargeDetailsWindow>(this); }
-void MainWindow::openReceivables() { modal::open<ReceivablesWindow>(this); }
-void MainWindow::openLog() { modal::open<LogWindow>(this); }
+void MainWindow::openDailyReport()
+{
+    modal::open<DailyReportWindow>(this);
+}
+void MainWindow::openChargeDetails()
+{
+    modal::open<ChargeDetailsWindow>(this);
+}
+void MainWindow::openReceivables()
+{
+    modal::open<ReceivablesWindow>(this);
+}
+void MainWindow::openLog()
+{
+    modal::open<LogWindow>(this);
+}
 
 void MainWindow::openFrontDesk()
 {

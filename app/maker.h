@@ -6,11 +6,23 @@
 // numbers are filled in here.
 namespace maker {
 
-inline QString company() { return QStringLiteral("Ostrel"); }
-inline QString telephones() { return QStringLiteral("0000-00000000 000-0000-0000"); }
-inline QString developer() { return QStringLiteral("Ostrel开发组"); }
+inline QString company()
+{
+    return QStringLiteral("Ostrel");
+}
+inline QString telephones()
+{
+    return QStringLiteral("0000-00000000 000-0000-0000");
+}
+inline QString developer()
+{
+    return QStringLiteral("Ostrel开发组");
+}
 
 // "Ostrel 电话:..." for the status bar.
-inline QString contactLine() { return company() + QStringLiteral(" 电话:") + telephones(); }
+inline QString contactLine()
+{
+    return company() + QStringLiteral(" 电话:") + telephones();
+}
 
 } // namespace maker

@@ -86,14 +86,17 @@ bool Program::begin()
 int Program::exec()
 {
     MainWindow *window = m_mainWindow.get();
-    QMetaObject::invokeMethod(window, [window] { window->showFirstTime(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window] { window->showFirstTime(); }, Qt::QueuedConnection);
     return QApplication::exec();
 }
 
 int run()
 {
     if (!chinese::install())
-        std::fprintf(stderr, "velmora: Qt's Chinese translations (qtbase_zh_CN.qm) are missing; standard buttons speak English\n");
+        std::fprintf(
+            stderr,
+            "velmora: Qt's Chinese translations (qtbase_zh_CN.qm) are missing; standard buttons speak English\n");
     setOptions(parseOptions(QCoreApplication::arguments(), [] {
         QTextStream in(stdin);
         return in.readLine();

@@ -52,7 +52,11 @@ Timing timeIt(int runs, const std::function<void()> &action)
 
 void row(const QString &what, const Timing &t, const QString &note = QString())
 {
-    out << QStringLiteral("%1 %2 %3  %4\n").arg(what, -44).arg(t.medianMs, 10, 'f', 1).arg(t.worstMs, 10, 'f', 1).arg(note);
+    out << QStringLiteral("%1 %2 %3  %4\n")
+               .arg(what, -44)
+               .arg(t.medianMs, 10, 'f', 1)
+               .arg(t.worstMs, 10, 'f', 1)
+               .arg(note);
     out.flush();
 }
 
@@ -102,7 +106,10 @@ int main(int argc, char **argv)
         });
         out << c.description() << ": " << choice.start.toString(Qt::ISODate) << " … "
             << choice.end.toString(Qt::ISODate) << ", " << lines << " lines\n";
-        out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("measurement"), -44).arg(QStringLiteral("median ms"), 10).arg(QStringLiteral("worst ms"), 10);
+        out << QStringLiteral("%1 %2 %3\n")
+                   .arg(QStringLiteral("measurement"), -44)
+                   .arg(QStringLiteral("median ms"), 10)
+                   .arg(QStringLiteral("worst ms"), 10);
         row(QStringLiteral("listing, raw Qt SQL"), raw);
 
         DataSet listing(c);
@@ -134,7 +141,8 @@ int main(int argc, char **argv)
             const QString engine = dailyreport::Money::fromValue(sums.value(QStringLiteral("金额"))).fixed2();
             for (auto m : {dailyreport::Method::Cash, dailyreport::Method::BankCard, dailyreport::Method::QrCode})
                 if (dailyreport::methodName(m) == method) {
-                    out << "  " << method << ": client " << totals.method(m).fixed2() << ", engine sum " << engine << "\n";
+                    out << "  " << method << ": client " << totals.method(m).fixed2() << ", engine sum " << engine
+                        << "\n";
                     same = same && totals.method(m).fixed2() == engine;
                 }
         }

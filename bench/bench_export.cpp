@@ -46,9 +46,11 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("the benchmark database"));
-    QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("only lists or formats whose name contains the text"),
+    QCommandLineOption onlyOption(QStringLiteral("only"),
+                                  QStringLiteral("only lists or formats whose name contains the text"),
                                   QStringLiteral("text"));
-    QCommandLineOption folderOption(QStringLiteral("folder"), QStringLiteral("where the files are written (a temporary folder)"),
+    QCommandLineOption folderOption(QStringLiteral("folder"),
+                                    QStringLiteral("where the files are written (a temporary folder)"),
                                     QStringLiteral("dir"));
     parser.addOptions({onlyOption, folderOption});
     parser.process(app);

@@ -67,7 +67,8 @@ int main(int argc, char **argv)
                     tally.charged / took, tally.discarded, tally.failed);
         if (!tally.lastError.isEmpty())
             std::printf("last refusal: %s\n", qPrintable(tally.lastError));
-        std::printf("invariants: %lld violations, %lld open vouchers left\n", qint64(broken.size()), qint64(open.size()));
+        std::printf("invariants: %lld violations, %lld open vouchers left\n", qint64(broken.size()),
+                    qint64(open.size()));
         for (const QString &b : broken.mid(0, 20))
             std::printf("  %s\n", qPrintable(b));
         return broken.isEmpty() && open.isEmpty() && problems.isEmpty() ? 0 : 1;

@@ -67,8 +67,7 @@ int main(int argc, char **argv)
                  QSqlQuery q(connection.database());
                  q.setForwardOnly(true);
                  q.exec(one);
-                 while (q.next()) {
-                 }
+                 while (q.next()) {}
              }},
             {"100 rows (dataset, read to the end)",
              [&] {
@@ -80,10 +79,10 @@ int main(int argc, char **argv)
                  QSqlQuery q(connection.database());
                  q.setForwardOnly(true);
                  q.exec(rows);
-                 while (q.next()) {
-                 }
+                 while (q.next()) {}
              }},
-            {"begin + commit", [&] {
+            {"begin + commit",
+             [&] {
                  connection.begin();
                  connection.commit();
              },

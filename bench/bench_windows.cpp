@@ -47,7 +47,6 @@ using namespace benchdata;
 
 QTextStream out(stdout);
 
-
 // ---------------------------------------------------------------------------
 // Memory.
 
@@ -91,8 +90,7 @@ double median(QList<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-template<typename F>
-double timed(F &&action, qint64 *rows = nullptr)
+template <typename F> double timed(F &&action, qint64 *rows = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -121,7 +119,8 @@ Figures measure(const Statement &s, int runs)
             runRaw();
         }
         if (clientRows != rawRows)
-            throw DbError(QStringLiteral("%1: the client read %2 rows, the engine %3").arg(s.name).arg(clientRows).arg(rawRows));
+            throw DbError(
+                QStringLiteral("%1: the client read %2 rows, the engine %3").arg(s.name).arg(clientRows).arg(rawRows));
         f.rows = clientRows;
         if (s.clientFirst) {
             if (i % 2) {
@@ -207,9 +206,10 @@ std::pair<QDate, QDate> month(int i)
 QString dailyListSql(int i)
 {
     const auto [start, end] = month(i);
-    return QStringLiteral("select ind.id as id,ind.收费日期,yonghu.姓名,yonghu.面积,yonghu.房号,ind.收费人员,ind.收费方式,"
-                          "bill.费用,bill.单价,bill.金额 from dlyndx as ind join bill as bill  on ind.id=bill.单号 join "
-                          "yonghu on ind.用户id=yonghu.id where 收费日期>=") +
+    return QStringLiteral(
+               "select ind.id as id,ind.收费日期,yonghu.姓名,yonghu.面积,yonghu.房号,ind.收费人员,ind.收费方式,"
+               "bill.费用,bill.单价,bill.金额 from dlyndx as ind join bill as bill  on ind.id=bill.单号 join "
+               "yonghu on ind.用户id=yonghu.id where 收费日期>=") +
            q(textutil::dayStart(start)) + QStringLiteral(" and 收费日期<=") + q(textutil::dayEnd(end));
 }
 
@@ -297,10 +297,10 @@ QList<Statement> Bench::statements()
             v.create();
             DataSet appender(c);
             appender.openForAppend(QStringLiteral("bill"));
-            appendLine(appender, {v.id(), QStringLiteral("物业费(住宅)"), QStringLiteral("1341"),
-                                         QStringLiteral("1.5"), QDate(2027, 12, 12)});
-            appendLine(appender, {v.id(), QStringLiteral("水费(住宅)"), QStringLiteral("35"),
-                                         QStringLiteral("3.5"), std::nullopt});
+            appendLine(appender, {v.id(), QStringLiteral("物业费(住宅)"), QStringLiteral("1341"), QStringLiteral("1.5"),
+                                  QDate(2027, 12, 12)});
+            appendLine(appender, {v.id(), QStringLiteral("水费(住宅)"), QStringLiteral("35"), QStringLiteral("3.5"),
+                                  std::nullopt});
             v.refresh();
             v.charge(QStringLiteral("现金"), QStringLiteral("1376"), QStringLiteral("bench"),
                      QDateTime(QDate(2026, 12, 12), QTime(9, 30)));
@@ -316,12 +316,14 @@ QList<Statement> Bench::statements()
                       ",'物业费(住宅)','1341','1.5','2027-12-12 00:00:00')" + lineColumns);
             raw.exec("commit");
             raw.exec("begin");
-            raw.value("insert into bill (单号,费用,金额,单价) values (" + id + ",'水费(住宅)','35','3.5')" + lineColumns);
+            raw.value("insert into bill (单号,费用,金额,单价) values (" + id + ",'水费(住宅)','35','3.5')" +
+                      lineColumns);
             raw.exec("commit");
             raw.value("select sum(金额) as jine from bill where 单号=" + id);
             raw.rows("select * from bill where 单号=" + id);
             raw.value("update dlyndx set 状态='1',收费日期='2026-12-12 09:30:00',收费金额='1376',收费方式='现金',"
-                      "收费人员='bench' where id=" + id + voucherColumns);
+                      "收费人员='bench' where id=" +
+                      id + voucherColumns);
             return qint64(1);
         };
         list << s;
@@ -352,8 +354,10 @@ QList<Statement> Bench::statements()
     const QString lookup = QStringLiteral("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
                                           "dlyndx.收费人员 from dlyndx join yonghu on dlyndx.用户ID=yonghu.id where "
                                           "yonghu.房号 like  ");
-    list << grid(QStringLiteral("voucher lookup by room"), [=](int i) { return lookup + textutil::likePattern(room(i)); });
-    list << grid(QStringLiteral("voucher lookup, empty box"), [=](int) { return lookup + textutil::likePattern(QString()); }, 3);
+    list << grid(QStringLiteral("voucher lookup by room"),
+                 [=](int i) { return lookup + textutil::likePattern(room(i)); });
+    list << grid(
+        QStringLiteral("voucher lookup, empty box"), [=](int) { return lookup + textutil::likePattern(QString()); }, 3);
 
     // 报表统计 (DailyReportWindow): a month's lines, then their totals and the refunds.
     list << grid(QStringLiteral("daily report, a month's lines"), dailyListSql, 5);
@@ -400,7 +404,8 @@ QList<Statement> Bench::statements()
         return std::pair<QDate, QDate>{last.addYears(-1), last.addDays(-1)};
     };
     for (const bool wholeYear : {false, true}) {
-        const std::function<std::pair<QDate, QDate>(int)> range = wholeYear ? std::function(year) : std::function(month);
+        const std::function<std::pair<QDate, QDate>(int)> range =
+            wholeYear ? std::function(year) : std::function(month);
         const auto choiceOf = [range](int i) {
             dailyreport::Choice choice;
             std::tie(choice.start, choice.end) = range(i);
@@ -422,9 +427,10 @@ QList<Statement> Bench::statements()
             qint64 n = 0;
             raw.firstRows(dailyreport::listStatement(choice).toUtf8(), DataSet::PageRows, &n);
             // The engine's own sum stands for exact_sum, which only the client registers.
-            const QByteArray groups = (QStringLiteral("select 收费方式,费用,sum(金额) from (") +
-                                       dailyreport::listStatement(choice) + QStringLiteral(") lines group by 收费方式,费用"))
-                                          .toUtf8();
+            const QByteArray groups =
+                (QStringLiteral("select 收费方式,费用,sum(金额) from (") + dailyreport::listStatement(choice) +
+                 QStringLiteral(") lines group by 收费方式,费用"))
+                    .toUtf8();
             raw.each(groups, [](const std::vector<const char *> &) {});
             raw.value(dailyreport::refundsStatement(choice.start, choice.end).toUtf8());
             return n;
@@ -483,10 +489,11 @@ QList<Statement> Bench::statements()
     });
 
     // 应收查询 (ReceivablesWindow): the lines not refunded, and their exact total.
-    list << grid(QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); }, 3);
-    list << grid(QStringLiteral("receivables by voucher number"), [](int i) {
-        return receivables::listSql(QString::number(35 + i % 60));
-    }, 3);
+    list << grid(
+        QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); }, 3);
+    list << grid(
+        QStringLiteral("receivables by voucher number"),
+        [](int i) { return receivables::listSql(QString::number(35 + i % 60)); }, 3);
     {
         Statement s;
         s.name = QStringLiteral("receivables total (engine adds up)");
@@ -505,7 +512,8 @@ QList<Statement> Bench::statements()
     }
 
     // 系统日志 (LogWindow)
-    list << grid(QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); }, 3);
+    list << grid(
+        QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); }, 3);
 
     // 业主管理 (OwnersWindow)
     list << grid(QStringLiteral("owner register search"), [](int i) {
@@ -515,7 +523,8 @@ QList<Statement> Bench::statements()
     });
 
     // 人员管理 (OperatorsWindow)
-    list << grid(QStringLiteral("operator list"), [](int) { return QStringLiteral("select 编号,用户名,密码 from users"); });
+    list << grid(QStringLiteral("operator list"),
+                 [](int) { return QStringLiteral("select 编号,用户名,密码 from users"); });
     return list;
 }
 
@@ -579,11 +588,12 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("the benchmark database"));
-    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("runs of a quick statement (slow ones run 3 or 5 times)"),
+    QCommandLineOption runsOption(QStringLiteral("runs"),
+                                  QStringLiteral("runs of a quick statement (slow ones run 3 or 5 times)"),
                                   QStringLiteral("n"), QStringLiteral("21"));
     QCommandLineOption regenerateOption(QStringLiteral("regenerate"), QStringLiteral("fill the database afresh"));
-    QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("only statements whose name contains the text"),
-                                  QStringLiteral("text"));
+    QCommandLineOption onlyOption(
+        QStringLiteral("only"), QStringLiteral("only statements whose name contains the text"), QStringLiteral("text"));
     parser.addOptions({runsOption, regenerateOption, onlyOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
@@ -593,7 +603,8 @@ int main(int argc, char **argv)
     try {
         Connection c(QStringLiteral("bench"));
         const std::unique_ptr<RawEngine> raw = benchdata::open(parser.positionalArguments().first(), c);
-        out << c.description() << ", TZ " << (qEnvironmentVariableIsSet("TZ") ? qEnvironmentVariable("TZ") : QStringLiteral("unset"))
+        out << c.description() << ", TZ "
+            << (qEnvironmentVariableIsSet("TZ") ? qEnvironmentVariable("TZ") : QStringLiteral("unset"))
             << ", /etc/localtime -> " << QFile::symLinkTarget(QStringLiteral("/etc/localtime")) << "\n";
         if (const double took = benchdata::ensure(c, *raw, parser.isSet(regenerateOption)); took > 0)
             out << "data set generated in " << took << " s\n";

@@ -32,7 +32,8 @@
 namespace benchdata {
 
 // What the data set is; a database holding another one is filled afresh.
-inline const char *const DataSetName = "owners 20000, lines ~2000000 over 2023-12-13..2026-12-12, refunds 100000, log 1000000, v1";
+inline const char *const DataSetName =
+    "owners 20000, lines ~2000000 over 2023-12-13..2026-12-12, refunds 100000, log 1000000, v1";
 inline const QDate FirstDay(2023, 12, 13);
 inline const QDate LastDay(2026, 12, 12);
 constexpr int Owners = 20000;
@@ -139,7 +140,10 @@ public:
             fail();
         return stmt;
     }
-    [[noreturn]] void fail() const { throw DbError(QStringLiteral("sqlite3: ") + QString::fromUtf8(sqlite3_errmsg(m_db))); }
+    [[noreturn]] void fail() const
+    {
+        throw DbError(QStringLiteral("sqlite3: ") + QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
     [[noreturn]] void failStep(sqlite3_stmt *stmt) const
     {
         const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
@@ -296,7 +300,10 @@ private:
         }
         return result;
     }
-    [[noreturn]] void fail() const { throw DbError(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(m_conn))); }
+    [[noreturn]] void fail() const
+    {
+        throw DbError(QStringLiteral("libpq: ") + QString::fromUtf8(PQerrorMessage(m_conn)));
+    }
 
     PGconn *m_conn;
     qint64 m_sink = 0;
@@ -305,15 +312,17 @@ private:
 // ---------------------------------------------------------------------------
 // The data set.
 
-const std::array<const char *, 11> FeeNames = {"水费(住宅)", "水费(商业)", "电费(住宅)", "电费(商业)",
-                                                "物业费(住宅)", "物业费(商业)", "押金(住宅)", "押金(商业)",
-                                                "垃圾清理费", "装修证卡工本费", "证卡押金"};
+const std::array<const char *, 11> FeeNames = {"水费(住宅)",   "水费(商业)",     "电费(住宅)", "电费(商业)",
+                                               "物业费(住宅)", "物业费(商业)",   "押金(住宅)", "押金(商业)",
+                                               "垃圾清理费",   "装修证卡工本费", "证卡押金"};
 // Per mille of lines of each fee, in the order above.
 const std::array<int, 11> FeeWeights = {200, 40, 200, 40, 300, 50, 30, 10, 100, 15, 15};
 const std::array<const char *, 3> Methods = {"现金", "银行卡", "二维码"};
 const std::array<const char *, 5> Operators = {"收费员", "王丽", "张敏", "李娜", "陈静"};
-const char *const Surnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
-const char *const GivenNames[] = {"伟", "芳", "娜", "秀英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "秀兰", "霞", "平", "刚", "桂英", "建华", "海燕"};
+const char *const Surnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
+                                "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
+const char *const GivenNames[] = {"伟", "芳", "娜", "秀英", "敏", "静",   "丽", "强", "磊", "军",   "洋",   "勇",  "艳",
+                                  "杰", "娟", "涛", "明",   "超", "秀兰", "霞", "平", "刚", "桂英", "建华", "海燕"};
 
 inline std::string stamp(const QDate &day, int secondOfDay)
 {
@@ -342,7 +351,10 @@ struct Generator
         }
         return 0;
     }
-    std::string name() { return std::string(Surnames[pick(20)]) + GivenNames[pick(25)] + (pick(3) ? GivenNames[pick(25)] : ""); }
+    std::string name()
+    {
+        return std::string(Surnames[pick(20)]) + GivenNames[pick(25)] + (pick(3) ? GivenNames[pick(25)] : "");
+    }
 };
 
 // Fills the tables through the engine's C API: SQLite with one prepared insert
@@ -380,19 +392,19 @@ public:
             sqlite3_finalize(stmt);
         } else {
             qint64 n = 0;
-            static_cast<PostgresRaw &>(m_raw).copyIn(
-                "copy " + QByteArray(table) + " (" + names + ") from stdin", [&](std::string &chunk) {
-                    while (n < count && chunk.size() < (1 << 20)) {
-                        const Row row = make(n++);
-                        for (size_t i = 0; i < row.size(); ++i) {
-                            if (i)
-                                chunk += '\t';
-                            chunk += row[i] ? *row[i] : std::string("\\N");
-                        }
-                        chunk += '\n';
-                    }
-                    return n < count;
-                });
+            static_cast<PostgresRaw &>(m_raw).copyIn("copy " + QByteArray(table) + " (" + names + ") from stdin",
+                                                     [&](std::string &chunk) {
+                                                         while (n < count && chunk.size() < (1 << 20)) {
+                                                             const Row row = make(n++);
+                                                             for (size_t i = 0; i < row.size(); ++i) {
+                                                                 if (i)
+                                                                     chunk += '\t';
+                                                                 chunk += row[i] ? *row[i] : std::string("\\N");
+                                                             }
+                                                             chunk += '\n';
+                                                         }
+                                                         return n < count;
+                                                     });
         }
     }
 
@@ -433,7 +445,8 @@ inline void generate(Connection &client, RawEngine &raw)
         std::snprintf(room, sizeof room, "%d-%d%02d", building, floor, flat);
         char phone[16];
         std::snprintf(phone, sizeof phone, "13%09d", g.pick(1000000000));
-        return {std::to_string(n + 1), g.name(), std::string(phone), std::string(room),
+        return {std::to_string(n + 1),       g.name(),
+                std::string(phone),          std::string(room),
                 money(5000 + g.pick(15000)), stamp(LastDay.addDays(g.pick(365)), 0)};
     });
 
@@ -460,13 +473,16 @@ inline void generate(Connection &client, RawEngine &raw)
         std::optional<std::string> due, refunded;
         const QDate day = FirstDay.addDays(qint64(voucher - 1) * days / vouchers);
         switch (fee) {
-        case 4: case 5: { // property fees: months × unit price × area, paid for a year
+        case 4:
+        case 5: { // property fees: months × unit price × area, paid for a year
             unitCents = fee == 4 ? 150 : 350;
             cents = unitCents * (1 + g.pick(12)) * (60 + g.pick(100));
             due = stamp(day.addDays(365), 0);
             break;
         }
-        case 6: case 7: case 10: // deposits, some refunded
+        case 6:
+        case 7:
+        case 10: // deposits, some refunded
             unitCents = fee == 6 ? 100000 : fee == 7 ? 300000 : 5000;
             cents = unitCents;
             if (g.pick(10) < 3)
@@ -477,19 +493,26 @@ inline void generate(Connection &client, RawEngine &raw)
             cents = unitCents * (5 + g.pick(200)) / 10;
         }
         voucherCents[voucher - 1] += cents;
-        return {std::to_string(++lineId), std::to_string(voucher), feeName, money(cents), money(unitCents), due, refunded};
+        return {
+            std::to_string(++lineId), std::to_string(voucher), feeName, money(cents), money(unitCents), due, refunded};
     });
     loader.load("dlyndx", {"id", "用户id", "状态", "收费日期", "收费金额", "收费方式", "收费人员"}, vouchers,
                 [&](qint64 n) -> Row {
                     const std::string op = Operators[g.pick(int(Operators.size()))];
                     const std::string owner = std::to_string(g.pick(Owners) + 1);
                     if (g.pick(200) == 0) // left uncharged by a desk that went down
-                        return {std::to_string(n + 1), owner, std::nullopt, std::nullopt, std::nullopt, std::nullopt, op};
+                        return {std::to_string(n + 1), owner, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt,          op};
                     const QDate day = FirstDay.addDays(n * days / vouchers);
                     const int r = g.pick(100);
                     const char *method = r < 40 ? Methods[0] : r < 65 ? Methods[1] : Methods[2];
-                    return {std::to_string(n + 1), owner, std::string("1"), stamp(day, 8 * 3600 + g.pick(10 * 3600)),
-                            money(voucherCents[n]), std::string(method), op};
+                    return {std::to_string(n + 1),
+                            owner,
+                            std::string("1"),
+                            stamp(day, 8 * 3600 + g.pick(10 * 3600)),
+                            money(voucherCents[n]),
+                            std::string(method),
+                            op};
                 });
     loader.load("tuifei", {"操作人", "日期", "用户id", "金额", "退费方式"}, Refunds, [&](qint64 n) -> Row {
         const char *const ways[] = {"现金", "微信", "支付宝"};
@@ -500,7 +523,7 @@ inline void generate(Connection &client, RawEngine &raw)
     loader.load("log", {"content", "datetime"}, LogEntries, [&](qint64 n) -> Row {
         const std::string op = Operators[g.pick(int(Operators.size()))];
         const int kind = g.pick(10);
-        std::string action = kind < 6 ? "进行了物业费的收取:" + g.name()
+        std::string action = kind < 6   ? "进行了物业费的收取:" + g.name()
                              : kind < 9 ? std::string("登录系统")
                                         : "删除了单据:" + std::to_string(g.pick(700000) + 1);
         const QDate day = FirstDay.addDays(n * days / LogEntries);
@@ -534,7 +557,8 @@ inline std::unique_ptr<RawEngine> open(const QString &connectionString, Connecti
     QStringList conninfo;
     auto add = [&](const char *key, const QString &value) {
         if (!value.isEmpty())
-            conninfo << QStringLiteral("%1='%2'").arg(QLatin1String(key), QString(value).replace(QLatin1Char('\''), QStringLiteral("\\'")));
+            conninfo << QStringLiteral("%1='%2'").arg(QLatin1String(key),
+                                                      QString(value).replace(QLatin1Char('\''), QStringLiteral("\\'")));
     };
     add("host", spec.host);
     add("port", spec.port > 0 ? QString::number(spec.port) : QString());

@@ -36,7 +36,7 @@ struct DeskTally
 {
     int charged = 0;
     int discarded = 0;
-    int failed = 0;     // actions the database refused (busy, lock timeout, ...)
+    int failed = 0; // actions the database refused (busy, lock timeout, ...)
     QString lastError;
 };
 
@@ -71,10 +71,11 @@ inline DeskTally runDesk(const QString &connectionString, const QStringList &own
                 const qint64 amount = 1 + random.bounded(500000);
                 total += amount;
                 const bool propertyFee = random.bounded(3) == 0;
-                appendLine(appender, {voucher.id(), propertyFee ? QStringLiteral("物业费(住宅)") : QStringLiteral("水费(住宅)"),
-                                      cents(amount), QStringLiteral("1.5"),
-                                      propertyFee ? std::optional<QDate>(QDate(2027, 1, 1).addDays(random.bounded(900)))
-                                                  : std::nullopt});
+                appendLine(appender,
+                           {voucher.id(), propertyFee ? QStringLiteral("物业费(住宅)") : QStringLiteral("水费(住宅)"),
+                            cents(amount), QStringLiteral("1.5"),
+                            propertyFee ? std::optional<QDate>(QDate(2027, 1, 1).addDays(random.bounded(900)))
+                                        : std::nullopt});
             }
             if (random.bounded(4) == 0) {
                 if (voucher.discardIfOpen())
@@ -144,7 +145,10 @@ inline int childMain(int argc, char **argv)
 class Desks
 {
 public:
-    Desks(QString connectionString, QStringList owners) : m_connection(std::move(connectionString)), m_owners(std::move(owners)) {}
+    Desks(QString connectionString, QStringList owners)
+        : m_connection(std::move(connectionString)), m_owners(std::move(owners))
+    {
+    }
     ~Desks()
     {
         for (auto &p : m_processes) {
@@ -192,7 +196,8 @@ public:
                 *problems << QStringLiteral("a desk ended badly: %1").arg(QString::fromUtf8(p->readAllStandardError()));
                 continue;
             }
-            const QStringList words = QString::fromUtf8(p->readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+            const QStringList words =
+                QString::fromUtf8(p->readAllStandardOutput()).simplified().split(QLatin1Char(' '));
             if (words.size() == 6) {
                 sum.charged += words[1].toInt();
                 sum.discarded += words[3].toInt();
@@ -239,7 +244,7 @@ inline QStringList violations(Connection &connection)
     QStringList found;
     auto toCents = [](const QString &text) { return std::llround(text.toDouble() * 100); };
 
-    QHash<qint64, qint64> linesOf;   // voucher -> sum of its lines in cents
+    QHash<qint64, qint64> linesOf; // voucher -> sum of its lines in cents
     QHash<qint64, int> lineCount;
     DataSet lines(connection);
     lines.open(QStringLiteral("select 单号, 金额 from bill"));

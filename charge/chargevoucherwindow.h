@@ -32,14 +32,14 @@ private:
 
     Voucher m_voucher;
     QLabel *ownerNameLabel;
-    QLabel *areaLabel;  // the owner's area
+    QLabel *areaLabel; // the owner's area
     QLabel *totalLabel; // the voucher's total
     QTableView *linesGrid;
-    QComboBox *methodBox;          // payment method
-    QLineEdit *amountEdit;         // amount charged
-    QPushButton *addLineButton;    // 增加费用
+    QComboBox *methodBox; // payment method
+    QLineEdit *amountEdit; // amount charged
+    QPushButton *addLineButton; // 增加费用
     QPushButton *deleteLineButton; // 删除费用
-    QPushButton *chargeButton;     // 收费并打印
-    QPushButton *closeButton;      // 关闭
+    QPushButton *chargeButton; // 收费并打印
+    QPushButton *closeButton; // 关闭
     bool m_closeChecked = false;
 };

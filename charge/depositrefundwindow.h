@@ -17,8 +17,8 @@ public:
     explicit DepositRefundWindow(QWidget *parent = nullptr);
 
 private:
-    void onOkClicked();     // 确定
-    void onExitClicked();   // 退出
+    void onOkClicked(); // 确定
+    void onExitClicked(); // 退出
     void setColumnWidths(); // after the list is read
 
     DepositRefund m_refund; // its lines are the list (object "qry1")

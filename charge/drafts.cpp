@@ -58,7 +58,8 @@ int lockFile(const QString &path, bool *busy)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw DbError(QStringLiteral("无法建立单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(
+            QStringLiteral("无法建立单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
@@ -66,7 +67,8 @@ int lockFile(const QString &path, bool *busy)
             *busy = true;
             return -1;
         }
-        throw DbError(QStringLiteral("无法锁定单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        throw DbError(
+            QStringLiteral("无法锁定单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }
     return fd;
 }
@@ -82,12 +84,17 @@ int lockCurrentFile(const QString &path, bool *busy)
         const int fd = lockFile(path, busy);
         if (fd < 0)
             return fd;
-        struct stat held {};
-        struct stat named {};
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
         if (::fstat(fd, &held) != 0) {
             const int error = errno;
             ::close(fd);
-            throw DbError(QStringLiteral("无法锁定单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+            throw DbError(
+                QStringLiteral("无法锁定单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
         }
         if (::stat(native.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             return fd;

@@ -26,7 +26,9 @@ public:
     Claim(Connection &connection, qint64 voucherId);
     // A claim already taken by the statement that wrote the voucher's row
     // (PostgreSQL: see lockExpression).
-    struct Taken {};
+    struct Taken
+    {
+    };
     Claim(Connection &connection, qint64 voucherId, Taken);
     ~Claim(); // releases; never throws
     Claim(const Claim &) = delete;
@@ -40,8 +42,8 @@ private:
 
     Connection &m_connection;
     qint64 m_id;
-    int m_fd = -1;      // SQLite: the locked file
-    QString m_path;     // SQLite: its path
+    int m_fd = -1; // SQLite: the locked file
+    QString m_path; // SQLite: its path
 };
 
 // PostgreSQL: the SQL expression that takes the claim on the voucher whose

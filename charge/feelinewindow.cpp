@@ -71,9 +71,11 @@ FeeLineWindow::FeeLineWindow(QWidget *parent, const DataSet &owner) : FormDialog
     auto *rows = new QGridLayout;
     rows->setHorizontalSpacing(12);
     rows->setVerticalSpacing(14);
-    const QList<QPair<QLabel *, QWidget *>> pairs = {
-        {itemCaption, itemBox},          {monthsLabel, monthsBox},   {dueDateLabel, dueDateEdit},
-        {priceCaption, unitPriceEdit}, {amountCaption, amountEdit}};
+    const QList<QPair<QLabel *, QWidget *>> pairs = {{itemCaption, itemBox},
+                                                     {monthsLabel, monthsBox},
+                                                     {dueDateLabel, dueDateEdit},
+                                                     {priceCaption, unitPriceEdit},
+                                                     {amountCaption, amountEdit}};
     for (int r = 0; r < pairs.size(); ++r) {
         rows->addWidget(pairs[r].first, r, 0, Qt::AlignRight);
         rows->addWidget(pairs[r].second, r, 1);
@@ -178,9 +180,8 @@ bool FeeLineWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FeeLineWindow::onOkClicked()
 {
-    const QString refusal =
-        pricing::fullLineRefusal(itemBox->currentText(), monthsBox->currentText(), unitPriceEdit->text(),
-                                 amountEdit->text());
+    const QString refusal = pricing::fullLineRefusal(itemBox->currentText(), monthsBox->currentText(),
+                                                     unitPriceEdit->text(), amountEdit->text());
     if (!refusal.isEmpty()) {
         prompt::warn(this, refusal);
         return;

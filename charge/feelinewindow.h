@@ -36,6 +36,6 @@ private:
     QDateEdit *dueDateEdit;
     QLineEdit *unitPriceEdit;
     QLineEdit *amountEdit;
-    QPushButton *okButton;     // 确定
+    QPushButton *okButton; // 确定
     QPushButton *cancelButton; // 取消
 };

@@ -29,5 +29,5 @@ private:
     QPushButton *searchButton; // 搜索
     QTableView *ownersGrid;
     QPushButton *refundButton; // 退押金
-    QPushButton *closeButton;  // 关闭
+    QPushButton *closeButton; // 关闭
 };

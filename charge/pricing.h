@@ -39,12 +39,12 @@ using PriceLookup = std::function<std::optional<QString>(const QString &name)>;
 // What the dialog shows after the fee item or the month count changed.
 struct Proposal
 {
-    bool showMonths = false;          // months and due-date rows
+    bool showMonths = false; // months and due-date rows
     std::optional<QString> unitPrice; // new unit-price text; unset: kept
-    std::optional<QString> amount;    // new amount text; unset: kept
-    std::optional<QDate> dueDate;     // unset: kept
-    QString error;                    // a step failed here; the steps after it did not run
-    QString refusal;                  // typed input refused (a warning); nothing else changed
+    std::optional<QString> amount; // new amount text; unset: kept
+    std::optional<QDate> dueDate; // unset: kept
+    QString error; // a step failed here; the steps after it did not run
+    QString refusal; // typed input refused (a warning); nothing else changed
 };
 
 Proposal propose(const QString &itemText, const QString &monthsText, double area, const QDateTime &now,

@@ -16,9 +16,9 @@ void DepositRefund::load(qint64 ownerId)
     m_lines.setSql(QStringLiteral("select bill.id as id,yh.姓名,yh.手机,bill.费用,bill.金额,yh.id as yhid from yonghu "
                                   "as yh join dlyndx as ndx on yh.id=ndx.用户ID join bill as bill on "
                                   "ndx.id=bill.单号 where 费用 like ") +
-                   textutil::quote(QStringLiteral("%押金%")) +
-                   QStringLiteral(" and 是否退费 is NULL and ndx.状态=") + textutil::quote(QStringLiteral("1")) +
-                   QStringLiteral(" and yh.id=") + textutil::quote(QString::number(ownerId)));
+                   textutil::quote(QStringLiteral("%押金%")) + QStringLiteral(" and 是否退费 is NULL and ndx.状态=") +
+                   textutil::quote(QStringLiteral("1")) + QStringLiteral(" and yh.id=") +
+                   textutil::quote(QString::number(ownerId)));
     m_lines.open();
 }
 
@@ -59,11 +59,12 @@ DepositRefund::Outcome DepositRefund::refundCurrent(const QString &methodText, c
     Transaction transaction(m_connection);
     // Only a line that is still refundable is marked; two desks confirming
     // the same line cannot both get a row here.
-    const int marked = m_connection.execCount(
-        QStringLiteral("update bill set 是否退费=") + textutil::quote(QStringLiteral("是")) +
-        QStringLiteral(" where id = ") + line + QStringLiteral(" and 是否退费 is NULL and 单号 in (select id from dlyndx "
-                                                         "where 状态=") +
-        textutil::quote(QStringLiteral("1")) + QStringLiteral(")"));
+    const int marked =
+        m_connection.execCount(QStringLiteral("update bill set 是否退费=") + textutil::quote(QStringLiteral("是")) +
+                               QStringLiteral(" where id = ") + line +
+                               QStringLiteral(" and 是否退费 is NULL and 单号 in (select id from dlyndx "
+                                              "where 状态=") +
+                               textutil::quote(QStringLiteral("1")) + QStringLiteral(")"));
     if (marked == 0) {
         // Nothing written (the transaction rolls back); say why: the line
         // was refunded, or its voucher (or the line itself) is gone.

@@ -134,8 +134,9 @@ void Voucher::charge(const QString &methodText, const QString &amountText, const
         if (!m_owner.hasCurrentRow())
             throw DbError(QStringLiteral("没有收费对象,不能写截止日期"));
         m_owner.edit();
-        m_owner.setExpression(PaidUntil, QStringLiteral("coalesce((select max(截止日期) from bill where 单号=%1),截止日期)")
-                                             .arg(textutil::quote(m_id)));
+        m_owner.setExpression(PaidUntil,
+                              QStringLiteral("coalesce((select max(截止日期) from bill where 单号=%1),截止日期)")
+                                  .arg(textutil::quote(m_id)));
         m_owner.post();
         // The log entry commits with the charge: a desk that dies after the
         // commit (its receipt still on screen) leaves the charge recorded.

@@ -34,7 +34,7 @@ public:
     // desks can see it. A failed creation leaves no row and id() empty.
     void create();
 
-    QString id() const;                  // "" before create()
+    QString id() const; // "" before create()
     Connection &connection() { return m_connection; }
     DataSet &owner() { return m_owner; }
     DataSet &lines() { return m_lines; } // the voucher's lines after refresh()

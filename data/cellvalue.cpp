@@ -69,8 +69,7 @@ int twoDigits(const char *p)
     return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-template <typename T>
-bool wholeNumber(const char *text, qsizetype length, T *value)
+template <typename T> bool wholeNumber(const char *text, qsizetype length, T *value)
 {
     const auto [end, error] = std::from_chars(text, text + length, *value);
     return error == std::errc() && end == text + length;

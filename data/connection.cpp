@@ -68,8 +68,7 @@ void Connection::open(const QString &connectionString, MissingFile missing)
 {
     close();
     QString error;
-    const ConnectionSpec spec =
-        ConnectionSpec::parse(connectionString, programfolder::path(), &error);
+    const ConnectionSpec spec = ConnectionSpec::parse(connectionString, programfolder::path(), &error);
     if (spec.engine == Engine::None)
         throw DbError(error);
     openSpec(spec, missing);
@@ -98,8 +97,8 @@ void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
         db.setDatabaseName(spec.database);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
         if (!db.open())
-            throw DbError(QStringLiteral("无法打开%1。\n\n%2")
-                              .arg(spec.describe(), errortext::explain(db.lastError().text())));
+            throw DbError(
+                QStringLiteral("无法打开%1。\n\n%2").arg(spec.describe(), errortext::explain(db.lastError().text())));
         m_engine = Engine::Sqlite;
         setUpStatement(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
         setUpStatement(QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -221,8 +220,7 @@ void Connection::exec(const QString &sql)
         ran = query.exec(sql);
         // A statement is done only when it has run to its end.
         if (ran)
-            while (query.next()) {
-            }
+            while (query.next()) {}
     });
     if (!ran || query.lastError().isValid())
         throw DbError(query.lastError().text());
@@ -429,4 +427,3 @@ void Connection::dropCaches()
     m_tableColumns.clear();
     m_transactionDepth = 0;
 }
-

@@ -104,7 +104,7 @@ private:
     int m_reconnects = 0;
     bool m_reconnecting = false;
     int m_statementLimitMs = DefaultStatementLimitMs;
-    pg_conn *m_pg = nullptr;            // the driver's libpq handle while open
+    pg_conn *m_pg = nullptr; // the driver's libpq handle while open
     std::shared_ptr<pg_cancel> m_cancel; // the cancel request of that session
     QHash<const void *, std::function<void()>> m_pendingReaders;
     QHash<const void *, std::function<void()>> m_openStatements;

@@ -102,8 +102,6 @@ void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value
         spec.options << key + QLatin1Char('=') + libpqQuoted(value);
 }
 
-
-
 } // namespace
 
 ConnectionSpec ConnectionSpec::parse(const QString &raw, const QString &programFolder, QString *error)
@@ -257,9 +255,8 @@ QString maskPassword(const QString &message, const QString &password)
     QString masked = message;
     const QString value = QRegularExpression::escape(password);
     // As the value of a key, quoted or not, and inside a URI.
-    const QRegularExpression asValue(
-        QStringLiteral("(password\\s*=\\s*)(?:'%1'|%1)(?=\\s|;|&|$)").arg(value),
-        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression asValue(QStringLiteral("(password\\s*=\\s*)(?:'%1'|%1)(?=\\s|;|&|$)").arg(value),
+                                     QRegularExpression::CaseInsensitiveOption);
     masked.replace(asValue, QStringLiteral("\\1***"));
     const QRegularExpression inUri(QStringLiteral("(://[^:/@\\s]*:)%1@").arg(value));
     masked.replace(inUri, QStringLiteral("\\1***@"));

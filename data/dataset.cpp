@@ -515,7 +515,6 @@ QVariant DataSet::convertText(int column, const QString &text) const
         if (!textutil::parseNumber(t, &v))
             throw DbError(QStringLiteral("“%1”不是有效的数字(字段 %2)").arg(text, m_columns[column]));
         return t; // the decimal as typed: no round trip through a double
-
     }
     case schema::Kind::DateTime: {
         if (t.isEmpty())
@@ -663,7 +662,8 @@ void DataSet::post()
     m_expressions.clear();
 
     if (m_state == State::Insert) {
-        const QVector<QVariant> stored = runWrite(rowwriter::insertStatement(m_table, names, marks) + returning, values);
+        const QVector<QVariant> stored =
+            runWrite(rowwriter::insertStatement(m_table, names, marks) + returning, values);
         if (stored.isEmpty())
             throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
         keep(stored);
@@ -717,8 +717,7 @@ void DataSet::deleteCurrent()
     const QString key = keyColumn();
     if (m_table.isEmpty() || key.isEmpty())
         throw DbError(QStringLiteral("这个查询结果不能删除记录"));
-    runWrite(rowwriter::deleteStatement(m_table, key),
-             {m_store.cell(m_current, fieldIndex(key)).toLongLong()});
+    runWrite(rowwriter::deleteStatement(m_table, key), {m_store.cell(m_current, fieldIndex(key)).toLongLong()});
     const int row = m_current;
     emit rowAboutToBeRemoved(row);
     m_store.remove(row);

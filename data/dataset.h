@@ -54,7 +54,7 @@ public:
     // Statement and result.
     void setSql(const QString &sql);
     QString sql() const { return m_sql; }
-    void open();               // runs the statement; the first row becomes current
+    void open(); // runs the statement; the first row becomes current
     void open(const QString &sql);
     // Opens the table's columns with no rows, ready to append: a window that
     // only adds rows never loads years of old ones.
@@ -67,7 +67,7 @@ public:
     void execSql(const QString &sql);
 
     // Rows.
-    int recordCount() const;    // exact; see above
+    int recordCount() const; // exact; see above
     bool isEmpty() const;
     int fetchedCount() const { return m_store.size(); } // rows read so far
     bool hasMoreRows() const { return m_reader != nullptr; }
@@ -134,9 +134,9 @@ signals:
     // Rows inserted or fetched at the end are announced after they are
     // stored: a model counts them in only when told.
     void aboutToReset();
-    void reset();                 // opened or closed: columns and rows replaced
+    void reset(); // opened or closed: columns and rows replaced
     void rowAboutToBeRemoved(int row);
-    void rowChanged(int row);     // a row's values changed
+    void rowChanged(int row); // a row's values changed
     void rowInserted(int row);
     void rowRemoved(int row);
     void currentRowChanged(int row);
@@ -153,7 +153,7 @@ private:
     QVector<QVariant> runWrite(const QString &sql, const QVariantList &values);
     void setColumns(const QStringList &names, const QVector<int> &driverTypes);
     int readRows(int limit) const; // from the open result; returns how many
-    bool haveRow(int row) const;   // reads up to that row when needed
+    bool haveRow(int row) const; // reads up to that row when needed
     void finishQuery() const;
     void showFirstPage(); // of a statement just started
     QVector<QVariant> currentValues() const;
@@ -167,7 +167,7 @@ private:
     mutable RowStore m_store;
     mutable std::unique_ptr<RowReader> m_reader; // the result while rows are left to read
     mutable qint64 m_readFromQuery = 0;
-    mutable qint64 m_queryTotal = -1;            // counted by the engine
+    mutable qint64 m_queryTotal = -1; // counted by the engine
     int m_current = -1;
     bool m_eof = true;
     State m_state = State::Closed;

@@ -52,8 +52,8 @@ qint64 DataSetExport::write(SheetWriter &writer, const QString &sheetName, const
             for (int i = 0; i < m_columns.size(); ++i) {
                 const int c = m_columns[i].source;
                 // A date-time as its wall-clock text: no time-zone lookup per cell.
-                values[i] = m_rows.kindAt(c) == schema::Kind::DateTime ? QVariant(m_rows.textAt(r, c))
-                                                                       : m_rows.valueAt(r, c);
+                values[i] =
+                    m_rows.kindAt(c) == schema::Kind::DateTime ? QVariant(m_rows.textAt(r, c)) : m_rows.valueAt(r, c);
                 if (values[i].typeId() == QMetaType::QString && values[i].toString().isEmpty() &&
                     m_rows.kindAt(c) == schema::Kind::DateTime)
                     values[i] = QVariant();

@@ -39,7 +39,7 @@ private:
     void countIn(int first, int last);
 
     DataSet *m_dataSet;
-    int m_rows = 0;       // as the views were told
+    int m_rows = 0; // as the views were told
     int m_columns = 0;
     int m_resetDepth = 0; // resets announced and not yet ended
     bool m_announcing = false; // inside the signals of a reset or insertion

@@ -58,11 +58,11 @@ QString stamp(const QDateTime &dt)
 
 QList<FeeItem> feeItems()
 {
-    return {{QStringLiteral("水费(住宅)"), 3.5},     {QStringLiteral("水费(商业)"), 5.2},
-            {QStringLiteral("电费(住宅)"), 0.6},     {QStringLiteral("电费(商业)"), 1.1},
-            {QStringLiteral("物业费(住宅)"), 1.5},   {QStringLiteral("物业费(商业)"), 3.0},
-            {QStringLiteral("押金(住宅)"), 2000},    {QStringLiteral("押金(商业)"), 5000},
-            {QStringLiteral("垃圾清理费"), 0.5},     {QStringLiteral("装修证卡工本费"), 20},
+    return {{QStringLiteral("水费(住宅)"), 3.5},   {QStringLiteral("水费(商业)"), 5.2},
+            {QStringLiteral("电费(住宅)"), 0.6},   {QStringLiteral("电费(商业)"), 1.1},
+            {QStringLiteral("物业费(住宅)"), 1.5}, {QStringLiteral("物业费(商业)"), 3.0},
+            {QStringLiteral("押金(住宅)"), 2000},  {QStringLiteral("押金(商业)"), 5000},
+            {QStringLiteral("垃圾清理费"), 0.5},   {QStringLiteral("装修证卡工本费"), 20},
             {QStringLiteral("证卡押金"), 100}};
 }
 
@@ -120,14 +120,18 @@ void loadDemo(Connection &connection)
     for (int building = 1; building <= 3; ++building)
         for (int floor = 1; floor <= 4; ++floor)
             for (int unit = 1; unit <= 3; ++unit, ++n) {
-                const QString room = QStringLiteral("%1-%2%3").arg(building).arg(floor).arg(unit, 2, 10, QLatin1Char('0'));
+                const QString room =
+                    QStringLiteral("%1-%2%3").arg(building).arg(floor).arg(unit, 2, 10, QLatin1Char('0'));
                 const QString name = surnames[n % surnames.size()] + given[(n / 3) % given.size()];
                 const double area = 60 + (n * 7) % 80 + (n % 4) * 0.25;
                 const QString phone = QStringLiteral("13%1").arg(800000000 + n * 7919, 9, 10, QLatin1Char('0'));
-                const QString paidUntil = n % 3 == 0 ? stamp(QDateTime(today.addDays(120 - n * 9), QTime(0, 0))) : QString();
+                const QString paidUntil =
+                    n % 3 == 0 ? stamp(QDateTime(today.addDays(120 - n * 9), QTime(0, 0))) : QString();
                 owners << insertReturningId(
-                    connection, QStringLiteral("insert into yonghu (姓名, 手机, 房号, 面积, 截止日期) values (?, ?, ?, ?, ?)"),
-                    {name, phone, room, QString::number(area), paidUntil.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(paidUntil)});
+                    connection,
+                    QStringLiteral("insert into yonghu (姓名, 手机, 房号, 面积, 截止日期) values (?, ?, ?, ?, ?)"),
+                    {name, phone, room, QString::number(area),
+                     paidUntil.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(paidUntil)});
                 areas << area;
             }
 
@@ -139,7 +143,8 @@ void loadDemo(Connection &connection)
         for (int k = 0; k < 3; ++k, ++v) {
             const int o = (v * 5) % int(owners.size());
             const QDateTime when(today.addDays(-day), QTime(9 + k * 3, (v * 13) % 60, (v * 7) % 60));
-            const qint64 voucher = insertReturningId(connection, QStringLiteral("insert into dlyndx (用户id) values (?)"), {owners[o]});
+            const qint64 voucher =
+                insertReturningId(connection, QStringLiteral("insert into dlyndx (用户id) values (?)"), {owners[o]});
             double total = 0;
             auto line = [&](const QString &fee, double price, double amount, const QString &due) {
                 total += amount;
@@ -157,12 +162,12 @@ void loadDemo(Connection &connection)
             if (v % 3 == 0)
                 line(QStringLiteral("垃圾清理费"), 0.5, std::round(0.5 * areas[o] * 100) / 100, QString());
             if (v % 7 == 0)
-                line(commercial ? QStringLiteral("押金(商业)") : QStringLiteral("押金(住宅)"),
-                     commercial ? 5000 : 2000, commercial ? 5000 : 2000, QString());
+                line(commercial ? QStringLiteral("押金(商业)") : QStringLiteral("押金(住宅)"), commercial ? 5000 : 2000,
+                     commercial ? 5000 : 2000, QString());
             run(connection,
                 QStringLiteral("update dlyndx set 状态=?, 收费日期=?, 收费金额=?, 收费方式=?, 收费人员=? where id=?"),
-                {QStringLiteral("1"), stamp(when), QString::number(total, 'f', 2), methods[v % 3],
-                 operators[v % 2], voucher});
+                {QStringLiteral("1"), stamp(when), QString::number(total, 'f', 2), methods[v % 3], operators[v % 2],
+                 voucher});
         }
     }
     // Two refunded deposits.
@@ -170,8 +175,9 @@ void loadDemo(Connection &connection)
     bool ran = false;
     QList<QVariantList> refunds;
     connection.wait([&] {
-        ran = deposits.exec(QStringLiteral("select bill.id, bill.金额, dlyndx.用户id from bill join dlyndx on dlyndx.id = "
-                                           "bill.单号 where bill.费用 like '押金%' order by bill.id"));
+        ran = deposits.exec(
+            QStringLiteral("select bill.id, bill.金额, dlyndx.用户id from bill join dlyndx on dlyndx.id = "
+                           "bill.单号 where bill.费用 like '押金%' order by bill.id"));
         while (ran && deposits.next() && refunds.size() < 2)
             refunds << QVariantList{deposits.value(0), deposits.value(1), deposits.value(2)};
     });
@@ -179,7 +185,8 @@ void loadDemo(Connection &connection)
         throw DbError(deposits.lastError().text());
     for (const QVariantList &r : refunds) {
         run(connection, QStringLiteral("update bill set 是否退费=? where id=?"), {QStringLiteral("是"), r[0]});
-        run(connection, QStringLiteral("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values (?, ?, ?, ?, ?)"),
+        run(connection,
+            QStringLiteral("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values (?, ?, ?, ?, ?)"),
             {QStringLiteral("系统管理员"), stamp(QDateTime(today.addDays(-1), QTime(15, 30))), r[2], r[1].toString(),
              QStringLiteral("现金")});
     }

@@ -10,9 +10,9 @@ namespace dbsetup {
 
 struct Options
 {
-    bool replace = false;     // drop existing tables first
-    bool demo = false;        // add demo owners, vouchers, lines, refunds
-    QString adminPassword;    // empty: the administrator has no password yet
+    bool replace = false; // drop existing tables first
+    bool demo = false; // add demo owners, vouchers, lines, refunds
+    QString adminPassword; // empty: the administrator has no password yet
     QString version = QStringLiteral("v3.0 2025-08-19");
 };
 

@@ -33,13 +33,13 @@ DeskSession *deskSession();
 // Values that windows hand to each other, kept for the whole run.
 struct SharedState
 {
-    QString selectedOwnerId;   // front desk -> charge voucher
-    QString currentVoucherId;  // charge voucher -> fee line dialog
-    QString currentOperator;   // set at login
-    int refundOwnerId = 0;     // front desk -> deposit refund
-    QString localVersion;      // id.ini, read by the main window
-    QString databaseVersion;   // system.version, read by the login dialog
-    QString chargePermission;  // users.开票 of the logged-in account, trimmed
+    QString selectedOwnerId; // front desk -> charge voucher
+    QString currentVoucherId; // charge voucher -> fee line dialog
+    QString currentOperator; // set at login
+    int refundOwnerId = 0; // front desk -> deposit refund
+    QString localVersion; // id.ini, read by the main window
+    QString databaseVersion; // system.version, read by the login dialog
+    QString chargePermission; // users.开票 of the logged-in account, trimmed
 };
 
 extern SharedState shared;

@@ -102,9 +102,11 @@ QString sentence(Cause cause)
     case Cause::IoError:
         return QStringLiteral("读写数据库时磁盘出错,这次操作没有完成。请联系管理员检查存放数据库的磁盘。");
     case Cause::NotSetUp:
-        return QStringLiteral("数据库还没有建立(缺少数据表),这次操作没有完成。请管理员先用建库工具 velmora-setup 建立数据库。");
+        return QStringLiteral(
+            "数据库还没有建立(缺少数据表),这次操作没有完成。请管理员先用建库工具 velmora-setup 建立数据库。");
     case Cause::Login:
-        return QStringLiteral("数据库服务器拒绝登录:用户名或密码不对。请管理员检查 id.ini 里的用户名(user)和密码(password)。");
+        return QStringLiteral(
+            "数据库服务器拒绝登录:用户名或密码不对。请管理员检查 id.ini 里的用户名(user)和密码(password)。");
     case Cause::Unreachable:
         return QStringLiteral("无法连接数据库服务器,这次操作没有完成。请检查服务器是否开启、网络是否连通。");
     case Cause::ConnectionLost:
@@ -112,7 +114,8 @@ QString sentence(Cause cause)
     case Cause::NotANumber:
         return QStringLiteral("数据库里有一个金额不是数字,无法合计,这次操作没有完成。请管理员改正这个金额。");
     case Cause::TooSlow:
-        return QStringLiteral("数据库服务器处理时间过长,这条语句已被取消,这次操作没有完成。请稍后再试,或缩小查询范围。");
+        return QStringLiteral(
+            "数据库服务器处理时间过长,这条语句已被取消,这次操作没有完成。请稍后再试,或缩小查询范围。");
     case Cause::None:
         break;
     }

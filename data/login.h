@@ -13,7 +13,7 @@ namespace login {
 struct Outcome
 {
     bool ok = false;
-    QString operatorName;     // the name as entered, trimmed
+    QString operatorName; // the name as entered, trimmed
     QString chargePermission; // 开票 of the account, trimmed
 };
 

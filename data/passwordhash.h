@@ -14,7 +14,7 @@ struct Cost
     size_t memLimit;
 };
 Cost interactive(); // libsodium's interactive limits: what the client uses
-Cost minimum();     // libsodium's minimum limits: for tests only
+Cost minimum(); // libsodium's minimum limits: for tests only
 // The cost hash() uses when none is given; interactive() unless changed.
 void setDefaultCost(Cost cost);
 Cost defaultCost();

@@ -41,7 +41,9 @@ qint64 ResultStream::count()
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     bool counted = false;
-    connection.wait([&] { counted = query.exec(QStringLiteral("select count(*) from (%1) as counted").arg(m_sql)) && query.next(); });
+    connection.wait([&] {
+        counted = query.exec(QStringLiteral("select count(*) from (%1) as counted").arg(m_sql)) && query.next();
+    });
     if (!counted)
         throw DbError(query.lastError().text());
     return query.value(0).toLongLong();

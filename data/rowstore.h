@@ -85,7 +85,15 @@ private:
     // byte below 255, else 255 and four bytes.
     // A text that is a valid "yyyy-MM-dd HH:mm:ss" is kept as its seconds
     // since 0000-03-01 in five bytes, and written back digit for digit.
-    enum Tag : char { Null = 0, Double = 2, Text = 3, ShortText = 4, WallClock = 5, Integer = 0x10, WholeDouble = 0x20 };
+    enum Tag : char {
+        Null = 0,
+        Double = 2,
+        Text = 3,
+        ShortText = 4,
+        WallClock = 5,
+        Integer = 0x10,
+        WholeDouble = 0x20
+    };
     static constexpr qsizetype WallClockLength = 19;
     bool addWallClock(const char *text);
     struct Block
@@ -118,7 +126,7 @@ private:
     void addLongText(const char *utf8, qsizetype length);
     static QVariant readCell(const char *&p, bool wanted);
     void grow(qsizetype bytes); // a new block, holding the row begun so far and `bytes` more
-    qint64 commitRow();         // returns the row's place
+    qint64 commitRow(); // returns the row's place
     const char *rowStart(int row) const;
     void compactIfWasteful();
     static void release(const Block &block);
@@ -126,9 +134,9 @@ private:
 
     QVector<Block> m_blocks;
     std::vector<qint64> m_offsets; // block index << 32 | position in the block
-    char *m_rowStart = nullptr;  // the row being written: from here
-    char *m_cursor = nullptr;    // to here
-    char *m_limit = nullptr;     // the end of the last block
-    qsizetype m_stored = 0;      // bytes in the blocks
-    qsizetype m_unused = 0;      // bytes of replaced or removed rows
+    char *m_rowStart = nullptr; // the row being written: from here
+    char *m_cursor = nullptr; // to here
+    char *m_limit = nullptr; // the end of the last block
+    qsizetype m_stored = 0; // bytes in the blocks
+    qsizetype m_unused = 0; // bytes of replaced or removed rows
 };

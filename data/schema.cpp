@@ -19,9 +19,8 @@ QList<Table> buildTables()
           col("面积", K::Decimal), col("截止日期", K::DateTime)},
          QStringLiteral("id")},
         {QStringLiteral("dlyndx"),
-         {col("id", K::Integer), col("用户id", K::Integer), col("状态", K::Text),
-          col("收费日期", K::DateTime), col("收费金额", K::Decimal), col("收费方式", K::Text),
-          col("收费人员", K::Text)},
+         {col("id", K::Integer), col("用户id", K::Integer), col("状态", K::Text), col("收费日期", K::DateTime),
+          col("收费金额", K::Decimal), col("收费方式", K::Text), col("收费人员", K::Text)},
          QStringLiteral("id")},
         {QStringLiteral("bill"),
          {col("id", K::Integer), col("单号", K::Integer), col("费用", K::Text), col("金额", K::Decimal),
@@ -30,16 +29,15 @@ QList<Table> buildTables()
         {QStringLiteral("piao"), {col("票种", K::Text), col("价格", K::Decimal)}, QString()},
         {QStringLiteral("shoufeitype"), {col("name", K::Text)}, QString()},
         {QStringLiteral("tuifei"),
-         {col("操作人", K::Text), col("日期", K::DateTime), col("用户id", K::Integer),
-          col("金额", K::Decimal), col("退费方式", K::Text)},
+         {col("操作人", K::Text), col("日期", K::DateTime), col("用户id", K::Integer), col("金额", K::Decimal),
+          col("退费方式", K::Text)},
          QString()},
         {QStringLiteral("ribaoidx"),
-         {col("id", K::Integer), col("微信收款", K::Decimal), col("支付宝收款", K::Decimal),
-          col("现金", K::Decimal), col("总计收款", K::Decimal), col("开始日期", K::Text),
-          col("结束日期", K::Text), col("住宅水费", K::Decimal), col("商业水费", K::Decimal),
-          col("住宅电费", K::Decimal), col("商业电费", K::Decimal), col("住宅物业费", K::Decimal),
-          col("商业物业费", K::Decimal), col("垃圾清理费", K::Decimal), col("住宅押金", K::Decimal),
-          col("商业押金", K::Decimal)},
+         {col("id", K::Integer), col("微信收款", K::Decimal), col("支付宝收款", K::Decimal), col("现金", K::Decimal),
+          col("总计收款", K::Decimal), col("开始日期", K::Text), col("结束日期", K::Text), col("住宅水费", K::Decimal),
+          col("商业水费", K::Decimal), col("住宅电费", K::Decimal), col("商业电费", K::Decimal),
+          col("住宅物业费", K::Decimal), col("商业物业费", K::Decimal), col("垃圾清理费", K::Decimal),
+          col("住宅押金", K::Decimal), col("商业押金", K::Decimal)},
          QStringLiteral("id")},
         {QStringLiteral("users"),
          {col("编号", K::Integer), col("用户名", K::Text), col("密码", K::Text), col("开票", K::Text)},
@@ -139,15 +137,14 @@ QStringList createStatements(Engine engine)
                << QStringLiteral("create index log_datetime on log (datetime)");
     if (engine == Engine::Postgres) {
         // "单号 like '%35%'" on the integer voucher key: compare its decimal text.
-        statements
-            << QStringLiteral("create function int_like_text(integer, text) returns boolean language sql "
-                              "immutable as $$ select $1::text like $2 $$")
-            << QStringLiteral("create function int_not_like_text(integer, text) returns boolean language sql "
-                              "immutable as $$ select $1::text not like $2 $$")
-            << QStringLiteral("create operator ~~ (leftarg = integer, rightarg = text, "
-                              "function = int_like_text, negator = !~~)")
-            << QStringLiteral("create operator !~~ (leftarg = integer, rightarg = text, "
-                              "function = int_not_like_text, negator = ~~)");
+        statements << QStringLiteral("create function int_like_text(integer, text) returns boolean language sql "
+                                     "immutable as $$ select $1::text like $2 $$")
+                   << QStringLiteral("create function int_not_like_text(integer, text) returns boolean language sql "
+                                     "immutable as $$ select $1::text not like $2 $$")
+                   << QStringLiteral("create operator ~~ (leftarg = integer, rightarg = text, "
+                                     "function = int_like_text, negator = !~~)")
+                   << QStringLiteral("create operator !~~ (leftarg = integer, rightarg = text, "
+                                     "function = int_not_like_text, negator = ~~)");
     }
     return statements;
 }

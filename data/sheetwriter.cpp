@@ -52,8 +52,7 @@ QString csvText(const QVariant &value, schema::Kind kind)
     QTime time;
     // As the grid shows it: a date without time of day is the date alone.
     if (kind == schema::Kind::DateTime && wallClockOf(value, &date, &time))
-        return time == QTime(0, 0) ? date.toString(QStringLiteral("yyyy-MM-dd"))
-                                   : textutil::wallClock(date, time);
+        return time == QTime(0, 0) ? date.toString(QStringLiteral("yyyy-MM-dd")) : textutil::wallClock(date, time);
     // Numbers as the grid shows them: 15 significant digits.
     if (value.typeId() == QMetaType::Double)
         return textutil::general(value.toDouble());
@@ -139,8 +138,7 @@ struct SheetWriter::Impl
             // Wide enough for a date and time (a narrow column shows ####).
             if (columns.at(c).kind == schema::Kind::DateTime)
                 check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 19, nullptr), "column");
-            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(),
-                                         titleFormat),
+            check(worksheet_write_string(sheet, 0, lxw_col_t(c), columns.at(c).title.toUtf8().constData(), titleFormat),
                   "title");
         }
         row = 1;
@@ -256,8 +254,8 @@ void SheetWriter::addRow(const QVector<QVariant> &values, const QVector<schema::
             QDate date;
             QTime time;
             if (wallClockOf(value, &date, &time)) {
-                lxw_datetime when = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                                     double(time.second())};
+                lxw_datetime when = {date.year(), date.month(),  date.day(),
+                                     time.hour(), time.minute(), double(time.second())};
                 check(worksheet_write_datetime(d->sheet, d->row, col, &when,
                                                time == QTime(0, 0) ? d->dateFormat : d->dateTimeFormat),
                       "date-time");

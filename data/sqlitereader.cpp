@@ -132,7 +132,8 @@ private:
             case SQLITE_TEXT: {
                 const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, i));
                 const int length = sqlite3_column_bytes(m_statement, i);
-                if (kind == schema::Kind::Text || (kind == schema::Kind::DateTime && cellvalue::isWallClock(text, length)))
+                if (kind == schema::Kind::Text ||
+                    (kind == schema::Kind::DateTime && cellvalue::isWallClock(text, length)))
                     store.addText(text, length);
                 else
                     store.addValue(cellvalue::normalise(QString::fromUtf8(text, length), kind));

@@ -220,13 +220,18 @@ static QString fixed2Impl(double value, bool leadingZero)
     return text;
 }
 
-QString fixed2(double value) { return fixed2Impl(value, true); }
-QString fixed2NoLead(double value) { return fixed2Impl(value, false); }
+QString fixed2(double value)
+{
+    return fixed2Impl(value, true);
+}
+QString fixed2NoLead(double value)
+{
+    return fixed2Impl(value, false);
+}
 
 bool parseNumber(const QString &text, double *out)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = trim(text);
     if (!pattern.match(t).hasMatch())
         return false;

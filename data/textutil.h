@@ -45,7 +45,7 @@ double round2(double value);
 
 // The patterns "0.00" and "#.00": two decimals, halves away from zero;
 // "#.00" writes no digit before the point when the integer part is 0.
-QString fixed2(double value);      // "0.00"
+QString fixed2(double value); // "0.00"
 QString fixed2NoLead(double value); // "#.00"
 
 // Strict number parsing for texts typed by the operator: optional sign,

@@ -29,7 +29,7 @@ struct PageText
     QRectF rect; // mm
     QString text;
     TextStyle style;
-    QString band;      // the band and object it came from, for readers of the model
+    QString band; // the band and object it came from, for readers of the model
     QString object;
 };
 
@@ -47,9 +47,9 @@ struct PageLine
 struct PlacedBand
 {
     QString band;
-    double top = 0;    // mm from the top of the paper
+    double top = 0; // mm from the top of the paper
     double height = 0; // mm
-    int row = -1;      // row of the band's dataset, -1 for bands without one
+    int row = -1; // row of the band's dataset, -1 for bands without one
 };
 
 struct Page

@@ -70,8 +70,8 @@ bool exportPdf(const PageModel &model, const QString &path, QString *error)
     QPdfWriter writer(path);
     writer.setCreator(QStringLiteral("Velmora"));
     writer.setTitle(model.title);
-    writer.setPageLayout(QPageLayout(QPageSize(model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) {
         if (error)

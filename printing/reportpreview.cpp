@@ -110,8 +110,8 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
     if (!defaultPrinter.isEmpty())
         m_printer.setPrinterName(defaultPrinter);
     m_printer.setFullPage(true);
-    m_printer.setPageLayout(QPageLayout(QPageSize(m_model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait,
-                                        QMarginsF(0, 0, 0, 0)));
+    m_printer.setPageLayout(
+        QPageLayout(QPageSize(m_model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     m_printer.setDocName(m_model.title);
 
     auto *bar = new QFrame(this);
@@ -188,8 +188,8 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
 
 ReportPreview::~ReportPreview() = default;
 
-QToolButton *ReportPreview::addButton(QWidget *bar, const QString &name, const QString &text,
-                                      const QString &accessible, void (ReportPreview::*slot)())
+QToolButton *ReportPreview::addButton(QWidget *bar, const QString &name, const QString &text, const QString &accessible,
+                                      void (ReportPreview::*slot)())
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(name);
@@ -237,12 +237,30 @@ void ReportPreview::setZoomStep(int step)
     refresh();
 }
 
-void ReportPreview::zoomIn() { setZoomStep(m_zoomStep + 1); }
-void ReportPreview::zoomOut() { setZoomStep(m_zoomStep - 1); }
-void ReportPreview::firstPage() { showPage(1); }
-void ReportPreview::previousPage() { showPage(m_page - 1); }
-void ReportPreview::nextPage() { showPage(m_page + 1); }
-void ReportPreview::lastPage() { showPage(pageCount()); }
+void ReportPreview::zoomIn()
+{
+    setZoomStep(m_zoomStep + 1);
+}
+void ReportPreview::zoomOut()
+{
+    setZoomStep(m_zoomStep - 1);
+}
+void ReportPreview::firstPage()
+{
+    showPage(1);
+}
+void ReportPreview::previousPage()
+{
+    showPage(m_page - 1);
+}
+void ReportPreview::nextPage()
+{
+    showPage(m_page + 1);
+}
+void ReportPreview::lastPage()
+{
+    showPage(pageCount());
+}
 
 void ReportPreview::printReport()
 {

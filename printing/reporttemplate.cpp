@@ -20,9 +20,9 @@ struct BandName
 };
 
 const BandName BandNames[] = {
-    {BandType::ReportTitle, "reportTitle"},   {BandType::PageHeader, "pageHeader"},
-    {BandType::MasterData, "masterData"},     {BandType::DetailHeader, "detailHeader"},
-    {BandType::DetailData, "detailData"},     {BandType::DetailFooter, "detailFooter"},
+    {BandType::ReportTitle, "reportTitle"}, {BandType::PageHeader, "pageHeader"},
+    {BandType::MasterData, "masterData"},   {BandType::DetailHeader, "detailHeader"},
+    {BandType::DetailData, "detailData"},   {BandType::DetailFooter, "detailFooter"},
     {BandType::PageFooter, "pageFooter"},
 };
 
@@ -147,9 +147,9 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
     const QJsonObject page = root.value(QLatin1String("page")).toObject();
     t.paperSize = QSizeF(number(page, "width", 210, origin, "page"), number(page, "height", 297, origin, "page"));
     const QJsonObject margins = page.value(QLatin1String("margins")).toObject();
-    t.margins = QMarginsF(number(margins, "left", 10, origin, "margins"), number(margins, "top", 10, origin, "margins"),
-                          number(margins, "right", 10, origin, "margins"),
-                          number(margins, "bottom", 10, origin, "margins"));
+    t.margins =
+        QMarginsF(number(margins, "left", 10, origin, "margins"), number(margins, "top", 10, origin, "margins"),
+                  number(margins, "right", 10, origin, "margins"), number(margins, "bottom", 10, origin, "margins"));
     if (t.paperSize.width() <= 0 || t.paperSize.height() <= t.margins.top() + t.margins.bottom())
         fail(origin, QStringLiteral("纸张尺寸无效"));
 

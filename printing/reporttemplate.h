@@ -44,15 +44,15 @@ struct TemplateBand
 {
     BandType type = BandType::ReportTitle;
     double height = 0; // mm
-    QString dataSet;   // master and detail data bands
+    QString dataSet; // master and detail data bands
     QList<TemplateObject> objects;
 };
 
 struct ReportTemplate
 {
-    QString name;   // the file name, e.g. "receipt.json"
+    QString name; // the file name, e.g. "receipt.json"
     QString origin; // where it was read from
-    QString title;  // shown by the preview and used as the PDF title
+    QString title; // shown by the preview and used as the PDF title
     QSizeF paperSize{210, 297};
     QMarginsF margins{10, 10, 10, 10};
     QList<TemplateBand> bands;

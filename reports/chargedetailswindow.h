@@ -19,14 +19,14 @@ public:
 
 private:
     void onSearchClicked(); // 查询
-    void onCloseClicked();  // 关闭
+    void onCloseClicked(); // 关闭
     void showVouchersOfOwner();
     void showLinesOfVoucher();
     void search(const QString &text);
 
-    DataSet *owners;   // owners
+    DataSet *owners; // owners
     DataSet *vouchers; // vouchers of the current owner
-    DataSet *lines;    // lines of the current voucher
+    DataSet *lines; // lines of the current voucher
     QLabel *searchLabel;
     QLineEdit *searchEdit;
     QPushButton *searchButton;

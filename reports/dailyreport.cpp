@@ -86,8 +86,7 @@ Money Money::fromDouble(double value)
     // database holds (decimals of 15 significant digits lie further apart).
     const double cents = value * 100;
     const double whole = std::nearbyint(cents);
-    if (std::fabs(whole) < 9e15 && std::fabs(cents - whole) <= std::fabs(whole) * 3e-16 &&
-        (whole != 0 || value == 0)) {
+    if (std::fabs(whole) < 9e15 && std::fabs(cents - whole) <= std::fabs(whole) * 3e-16 && (whole != 0 || value == 0)) {
         Money money;
         money.m_units = Int(qint64(whole)) * UnitsPerCent;
         return money;
@@ -272,8 +271,7 @@ QString listStatement(const Choice &choice)
                           "ind.收费方式,bill.费用,bill.单价,bill.金额 from dlyndx as ind join bill as bill  on "
                           "ind.id=bill.单号 join yonghu on ind.用户id=yonghu.id where 收费日期>=") +
            textutil::quote(textutil::dayStart(choice.start)) + QStringLiteral(" and 收费日期<=") +
-           textutil::quote(textutil::dayEnd(choice.end)) + searchFilter(choice.search) +
-           feeKindFilter(choice.ticked);
+           textutil::quote(textutil::dayEnd(choice.end)) + searchFilter(choice.search) + feeKindFilter(choice.ticked);
 }
 
 QString groupTotalsStatement(Connection &connection, const Choice &choice)

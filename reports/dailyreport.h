@@ -52,7 +52,7 @@ private:
 // The eleven fee kinds in the order of their check boxes chk1 … chk11.
 struct FeeKind
 {
-    QString name;          // matched against bill.费用
+    QString name; // matched against bill.费用
     QString summaryColumn; // its ribaoidx column; empty for the two that print as variables
 };
 constexpr int FeeKindCount = 11;
@@ -109,7 +109,7 @@ public:
     Money fee(int index) const { return m_fees[index]; }
     Money refunds() const { return m_refunds; }
     Money grandTotal() const; // QR code + cash + bank card; refunds not subtracted
-    Money balance() const;    // the grand total minus the refunds
+    Money balance() const; // the grand total minus the refunds
 
     // "现金合计:…银行卡:…二维码合计:… 其中退费:…  总合计:…", amounts in "0.00".
     QString line() const;

@@ -228,10 +228,9 @@ void DailyReportWindow::exportReport()
 {
     if (!prompt::guard(this, [this] { totalUp(); }))
         return;
-    gridexport::exportGrid(linesGrid, windowTitle() + QStringLiteral("日报"), linesGrid->accessibleName(),
-                           [this](SheetWriter &writer) {
-                               dailyexport::writeSummary(writer, m_totals, m_choice.start, m_choice.end);
-                           });
+    gridexport::exportGrid(
+        linesGrid, windowTitle() + QStringLiteral("日报"), linesGrid->accessibleName(),
+        [this](SheetWriter &writer) { dailyexport::writeSummary(writer, m_totals, m_choice.start, m_choice.end); });
 }
 
 void DailyReportWindow::onSearchClicked()

@@ -34,18 +34,18 @@ private:
     void createSummaryRow();
     void deleteSummaryRow();
     void onSearchClicked(); // 查询
-    void onPrintClicked();  // 打印
+    void onPrintClicked(); // 打印
     void onDeleteClicked(); // 删除
-    void onCloseClicked();  // 关闭
-    void exportReport();    // the lines and the summary to a workbook
+    void onCloseClicked(); // 关闭
+    void exportReport(); // the lines and the summary to a workbook
     void search();
     void printReport();
     void totalUp(); // the totals of the last search, when still to be added up
     dailyreport::Choice choice() const;
 
-    DataSet *lines;               // the listed charge lines
+    DataSet *lines; // the listed charge lines
     DataSet *m_summary = nullptr; // the window's own ribaoidx row
-    qint64 m_summaryId = 0;       // 0 once the row is gone
+    qint64 m_summaryId = 0; // 0 once the row is gone
     dailyreport::Choice m_choice; // of the last search
     dailyreport::Totals m_totals; // of the last search, once added up
     bool m_totalsPending = false;

@@ -268,8 +268,8 @@ void install(Connection &connection)
         throw DbError(QStringLiteral("exact_sum: no SQLite handle"));
     sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
     for (const int arguments : {1, 2}) {
-        const int rc = sqlite3_create_function(db, "exact_sum", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                               nullptr, nullptr, step, finish);
+        const int rc = sqlite3_create_function(db, "exact_sum", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                               nullptr, step, finish);
         // Busy: it is there already and a statement of this connection is running.
         if (rc != SQLITE_OK && rc != SQLITE_BUSY)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));

@@ -7,7 +7,6 @@
 #include "data/textutil.h"
 #include "reports/exactsum.h"
 
-
 namespace receivables {
 namespace {
 
@@ -36,7 +35,8 @@ QString total(Connection &connection, const QString &text)
         exactsum::install(connection);
         expression = QStringLiteral("exact_sum(金额, '单号 ' || 单号 || ' 明细 ' || id)");
     }
-    const QString sql = QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text);
+    const QString sql =
+        QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text);
     // The list may still be being read on the shared connection.
     SideSession side(connection);
     DataSet sum(side.connection());

@@ -71,7 +71,6 @@ void ReceivablesWindow::showTotal(const QString &text, int searchNumber)
 {
     if (searchNumber != m_searches)
         return;
-    prompt::guard(this, [&] {
-        totalLabel->setText(receivables::caption(receivables::total(deskSession()->connection, text)));
-    });
+    prompt::guard(
+        this, [&] { totalLabel->setText(receivables::caption(receivables::total(deskSession()->connection, text))); });
 }

@@ -19,7 +19,7 @@ public:
 
 private:
     void onSearchClicked(); // 查询
-    void onCloseClicked();  // 关闭
+    void onCloseClicked(); // 关闭
     void search(const QString &text);
     void showTotal(const QString &text, int searchNumber);
 

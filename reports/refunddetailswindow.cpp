@@ -73,10 +73,11 @@ RefundDetailsWindow::RefundDetailsWindow(QWidget *parent) : FormDialog(parent)
 void RefundDetailsWindow::listRefunds()
 {
     refunds->close();
-    refunds->setSql(QStringLiteral("select yh.姓名,tuifei.日期,tuifei.操作人,tuifei.金额,tuifei.退费方式 from tuifei join "
-                                   "yonghu as yh on tuifei.用户id=yh.id where 日期>=") +
-                    textutil::quote(textutil::dayStart(startDateEdit->date())) + QStringLiteral(" and 日期<=") +
-                    textutil::quote(textutil::dayEnd(endDateEdit->date())));
+    refunds->setSql(
+        QStringLiteral("select yh.姓名,tuifei.日期,tuifei.操作人,tuifei.金额,tuifei.退费方式 from tuifei join "
+                       "yonghu as yh on tuifei.用户id=yh.id where 日期>=") +
+        textutil::quote(textutil::dayStart(startDateEdit->date())) + QStringLiteral(" and 日期<=") +
+        textutil::quote(textutil::dayEnd(endDateEdit->date())));
     refunds->open();
     grid::setColumnWidth(refundsGrid, 0, 150);
     grid::fitColumns(refundsGrid, 1); // a date-time is wider than the default column

@@ -18,8 +18,8 @@ public:
 
 private:
     void onSearchClicked(); // 查询
-    void onCloseClicked();  // 关闭
-    void listRefunds();     // reads the refunds of the chosen days
+    void onCloseClicked(); // 关闭
+    void listRefunds(); // reads the refunds of the chosen days
 
     DataSet *refunds;
     QLabel *startLabel;

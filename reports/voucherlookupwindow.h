@@ -22,9 +22,9 @@ public:
     ~VoucherLookupWindow() override;
 
 private:
-    void onSearchClicked();  // 查询
+    void onSearchClicked(); // 查询
     void onReprintClicked(); // 补打
-    void onCloseClicked();   // 关闭
+    void onCloseClicked(); // 关闭
 
     DataSet *vouchers; // the search result
     // The last reprinted voucher, its lines and owner, read on a session

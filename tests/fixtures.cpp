@@ -16,7 +16,6 @@
 
 #include <sys/fsuid.h>
 
-
 namespace fixture {
 
 namespace {

@@ -27,8 +27,7 @@ void addResetStep(std::function<void()> step);
 
 // A control of a window, by its object name. A missing control is a broken
 // test, not a failing one: it stops the program with the name it looked for.
-template <typename T>
-T *control(const QObject *window, const char *name)
+template <typename T> T *control(const QObject *window, const char *name)
 {
     T *found = window->findChild<T *>(QLatin1String(name));
     if (!found)

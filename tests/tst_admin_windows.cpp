@@ -66,7 +66,8 @@ void typeInto(QTableView *view, int row, const QString &column, const QString &t
 
 QString ownerRow(const QString &where)
 {
-    return testdb::column("select 姓名 || '|' || coalesce(手机,'') || '|' || coalesce(房号,'') from yonghu where " + where)
+    return testdb::column("select 姓名 || '|' || coalesce(手机,'') || '|' || coalesce(房号,'') from yonghu where " +
+                          where)
         .join(';');
 }
 
@@ -204,9 +205,12 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("area not a number") << "面积" << "八十";
-        QTest::newRow("area two points") << "面积" << "1.2.3";
-        QTest::newRow("paid-until not a date") << "截止日期" << "2027-13-45";
+        QTest::newRow("area not a number") << "面积"
+                                           << "八十";
+        QTest::newRow("area two points") << "面积"
+                                         << "1.2.3";
+        QTest::newRow("paid-until not a date") << "截止日期"
+                                               << "2027-13-45";
     }
     void refusedCellValue()
     {
@@ -281,7 +285,8 @@ private slots:
         const QString hash = passwordhash::hash("secret");
         addAccount("收费员", hash, "是");
         addAccount("老账户", "plain-old-password");
-        testdb::exec("update users set 密码=" + textutil::quote(passwordhash::hash("admin")) + " where 用户名='系统管理员'");
+        testdb::exec("update users set 密码=" + textutil::quote(passwordhash::hash("admin")) +
+                     " where 用户名='系统管理员'");
         const QStringList stored = testdb::column("select 密码 from users");
         shared.currentOperator = who;
         OperatorsWindow window;
@@ -297,7 +302,8 @@ private slots:
                         const QString cell = m->index(r, c).data(role).toString();
                         for (const QString &secret : stored)
                             if (!secret.isEmpty() && secret != "<null>")
-                                QVERIFY2(!cell.contains(secret), qPrintable(QString("%1: row %2, column %3").arg(when).arg(r).arg(c)));
+                                QVERIFY2(!cell.contains(secret),
+                                         qPrintable(QString("%1: row %2, column %3").arg(when).arg(r).arg(c)));
                         QVERIFY2(!cell.startsWith("$argon2"), when);
                     }
             }
@@ -322,11 +328,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("warning");
         QTest::addColumn<QStringList>("accounts");
-        QTest::newRow("new, blanks around") << "  新人\t" << "" << QStringList({"系统管理员", "收费员", "新人"});
-        QTest::newRow("taken") << "收费员" << "用户名不能重复,请注意!" << QStringList({"系统管理员", "收费员"});
-        QTest::newRow("taken, blanks around") << " 收费员 " << "用户名不能重复,请注意!"
-                                               << QStringList({"系统管理员", "收费员"});
-        QTest::newRow("blanks only") << "   " << "" << QStringList({"系统管理员", "收费员"});
+        QTest::newRow("new, blanks around") << "  新人\t"
+                                            << "" << QStringList({"系统管理员", "收费员", "新人"});
+        QTest::newRow("taken") << "收费员"
+                               << "用户名不能重复,请注意!" << QStringList({"系统管理员", "收费员"});
+        QTest::newRow("taken, blanks around") << " 收费员 "
+                                              << "用户名不能重复,请注意!" << QStringList({"系统管理员", "收费员"});
+        QTest::newRow("blanks only") << "   "
+                                     << "" << QStringList({"系统管理员", "收费员"});
     }
     void addingAnAccount()
     {
@@ -355,11 +364,21 @@ private slots:
         QTest::addColumn<QString>("who");
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("administrator's account") << "收费员" << "系统管理员" << "系统管理员不可以删除";
-        QTest::newRow("administrator with blanks") << "收费员" << "系统管理员  " << "系统管理员不可以删除";
-        QTest::newRow("own account") << "收费员" << "收费员" << "自己不可以删除自己!";
-        QTest::newRow("another account") << "收费员" << "查询员" << "";
-        QTest::newRow("administrator deletes another") << "系统管理员" << "收费员" << "";
+        QTest::newRow("administrator's account") << "收费员"
+                                                 << "系统管理员"
+                                                 << "系统管理员不可以删除";
+        QTest::newRow("administrator with blanks") << "收费员"
+                                                   << "系统管理员  "
+                                                   << "系统管理员不可以删除";
+        QTest::newRow("own account") << "收费员"
+                                     << "收费员"
+                                     << "自己不可以删除自己!";
+        QTest::newRow("another account") << "收费员"
+                                         << "查询员"
+                                         << "";
+        QTest::newRow("administrator deletes another") << "系统管理员"
+                                                       << "收费员"
+                                                       << "";
     }
     void deletingAnAccount()
     {
@@ -447,15 +466,49 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::addColumn<QString>("nowOpens"); // the password the account has afterwards
         const QString abc = passwordhash::hash("abc");
-        QTest::newRow("repetition differs, checked first") << abc << "wrong" << "x" << "y" << "两次密码不相同!" << "abc";
-        QTest::newRow("wrong old") << abc << "abd" << "n" << "n" << "旧密码不正确!" << "abc";
-        QTest::newRow("empty old for no password") << "" << "" << "n1" << " n1 " << "" << "n1";
-        QTest::newRow("same as old") << abc << " abc " << "abc" << "abc" << "" << "abc";
-        QTest::newRow("quotes stored as typed") << abc << "abc" << "it's \"q\"" << "it's \"q\"" << "" << "it's \"q\"";
-        QTest::newRow("legacy plain text") << "plain1" << "plain1" << "new1" << "new1" << "" << "new1";
-        QTest::newRow("legacy plain text, wrong") << "plain1" << "plain2" << "new1" << "new1" << "旧密码不正确!"
+        QTest::newRow("repetition differs, checked first") << abc << "wrong"
+                                                           << "x"
+                                                           << "y"
+                                                           << "两次密码不相同!"
+                                                           << "abc";
+        QTest::newRow("wrong old") << abc << "abd"
+                                   << "n"
+                                   << "n"
+                                   << "旧密码不正确!"
+                                   << "abc";
+        QTest::newRow("empty old for no password") << ""
+                                                   << ""
+                                                   << "n1"
+                                                   << " n1 "
+                                                   << ""
+                                                   << "n1";
+        QTest::newRow("same as old") << abc << " abc "
+                                     << "abc"
+                                     << "abc"
+                                     << ""
+                                     << "abc";
+        QTest::newRow("quotes stored as typed") << abc << "abc"
+                                                << "it's \"q\""
+                                                << "it's \"q\""
+                                                << ""
+                                                << "it's \"q\"";
+        QTest::newRow("legacy plain text") << "plain1"
+                                           << "plain1"
+                                           << "new1"
+                                           << "new1"
+                                           << ""
+                                           << "new1";
+        QTest::newRow("legacy plain text, wrong") << "plain1"
+                                                  << "plain2"
+                                                  << "new1"
+                                                  << "new1"
+                                                  << "旧密码不正确!"
                                                   << "plain1";
-        QTest::newRow("back to no password") << abc << "abc" << "" << "   " << "" << "";
+        QTest::newRow("back to no password") << abc << "abc"
+                                             << ""
+                                             << "   "
+                                             << ""
+                                             << "";
     }
     void passwordChange()
     {

@@ -30,7 +30,8 @@ private slots:
         const int milliseconds = 4000;
         QStringList owners;
         for (int i = 0; i < 3; ++i)
-            owners << QString(fixture::addOwner(QString("业主%1").arg(i), QString("9-90%1").arg(i), "88", "2026-06-30"));
+            owners << QString(
+                fixture::addOwner(QString("业主%1").arg(i), QString("9-90%1").arg(i), "88", "2026-06-30"));
 
         deskload::Desks run(session->connectionString, owners);
         const QString dyingVoucher = run.startDyingDesk();
@@ -49,8 +50,8 @@ private slots:
         QVERIFY2(tally.charged > desks, "the desks hardly charged: the run shows nothing");
 
         const QStringList broken = deskload::violations(deskSession()->connection);
-        QVERIFY2(broken.isEmpty(), qPrintable(QString("%1 problems, e.g.\n").arg(broken.size()) +
-                                              broken.mid(0, 10).join('\n')));
+        QVERIFY2(broken.isEmpty(),
+                 qPrintable(QString("%1 problems, e.g.\n").arg(broken.size()) + broken.mid(0, 10).join('\n')));
         // Every live desk closed its own vouchers; the dead desk's was
         // removed by a live desk's clean-up, with its line.
         QCOMPARE(deskload::openVouchers(deskSession()->connection), QStringList());

@@ -36,29 +36,73 @@ private slots:
 
         const QString kept = "<kept>";
         const double a = 75.75;
-        QTest::newRow("residential 1 month") << "物业费(住宅)" << "1个月" << a << "" << true << "1.5" << "113.63" << true << "";
-        QTest::newRow("residential 3 months") << "物业费(住宅)" << "3个月" << a << "" << true << "1.5" << "340.88" << true << "";
-        QTest::newRow("residential 9 months") << "物业费(住宅)" << "9个月" << a << "" << true << "1.5" << "1022.63" << true << "";
-        QTest::newRow("residential 10 months") << "物业费(住宅)" << "10个月" << a << "" << true << "1.5" << "1136.25" << true << "";
-        QTest::newRow("residential 11 months") << "物业费(住宅)" << "11个月" << a << "" << true << "1.5" << "1249.88" << true << "";
-        QTest::newRow("residential 12 months") << "物业费(住宅)" << "12个月" << a << "" << true << "1.5" << "1363.5" << true << "";
-        QTest::newRow("commercial 12 months") << "物业费(商业)" << "12个月" << 80.0 << "" << true << "3" << "2880" << true << "";
-        QTest::newRow("commercial 2 months") << "物业费(商业)" << "2个月" << 33.335 << "" << true << "3" << "200.01" << true << "";
-        QTest::newRow("rubbish fee") << "垃圾清理费" << "12个月" << a << "" << false << "0.5" << "37.88" << true << "";
-        QTest::newRow("rubbish fee ignores months") << "垃圾清理费" << "3个月" << 100.0 << "" << false << "0.5" << "50" << true << "";
-        QTest::newRow("residential deposit") << "押金(住宅)" << "12个月" << a << "" << false << "1800" << "2000" << true << "";
-        QTest::newRow("commercial deposit") << "押金(商业)" << "12个月" << a << "" << false << "4500" << "5000" << true << "";
-        QTest::newRow("other item: typed by hand") << "水费(住宅)" << "12个月" << a << "" << false << "3.5" << "" << true << "";
-        QTest::newRow("card fee: typed by hand") << "装修证卡工本费" << "1个月" << a << "" << false << "20" << "" << true << "";
-        QTest::newRow("placeholder") << "请选择费用" << "12个月" << a << "" << false << "0" << "" << true << "";
-        QTest::newRow("padded property fee") << " 物业费(住宅) " << "12个月" << a << "" << true << "0" << kept << true << "";
-        QTest::newRow("padded rubbish fee keeps the product") << " 垃圾清理费 " << "12个月" << a << "" << false << "0" << "37.875" << true << "";
-        QTest::newRow("padded deposit") << "押金(商业) " << "12个月" << a << "" << false << "0" << "5000" << true << "";
-        QTest::newRow("property fee missing from the items") << "物业费(商业)" << "12个月" << a << "物业费(商业)" << true << "0" << kept << true << "";
-        QTest::newRow("rubbish fee missing from the items") << "垃圾清理费" << "12个月" << a << "垃圾清理费" << false << "0" << "0" << true << "";
-        QTest::newRow("months not a number") << "物业费(住宅)" << "abc" << a << "" << true << "1.5" << kept << false << "“a”不是有效的整数";
-        QTest::newRow("months empty") << "物业费(住宅)" << "" << a << "" << true << "1.5" << kept << false << "“”不是有效的整数";
-        QTest::newRow("no area") << "物业费(住宅)" << "12个月" << 0.0 << "" << true << "1.5" << "0" << true << "";
+        QTest::newRow("residential 1 month") << "物业费(住宅)"
+                                             << "1个月" << a << "" << true << "1.5"
+                                             << "113.63" << true << "";
+        QTest::newRow("residential 3 months") << "物业费(住宅)"
+                                              << "3个月" << a << "" << true << "1.5"
+                                              << "340.88" << true << "";
+        QTest::newRow("residential 9 months") << "物业费(住宅)"
+                                              << "9个月" << a << "" << true << "1.5"
+                                              << "1022.63" << true << "";
+        QTest::newRow("residential 10 months") << "物业费(住宅)"
+                                               << "10个月" << a << "" << true << "1.5"
+                                               << "1136.25" << true << "";
+        QTest::newRow("residential 11 months") << "物业费(住宅)"
+                                               << "11个月" << a << "" << true << "1.5"
+                                               << "1249.88" << true << "";
+        QTest::newRow("residential 12 months") << "物业费(住宅)"
+                                               << "12个月" << a << "" << true << "1.5"
+                                               << "1363.5" << true << "";
+        QTest::newRow("commercial 12 months") << "物业费(商业)"
+                                              << "12个月" << 80.0 << "" << true << "3"
+                                              << "2880" << true << "";
+        QTest::newRow("commercial 2 months") << "物业费(商业)"
+                                             << "2个月" << 33.335 << "" << true << "3"
+                                             << "200.01" << true << "";
+        QTest::newRow("rubbish fee") << "垃圾清理费"
+                                     << "12个月" << a << "" << false << "0.5"
+                                     << "37.88" << true << "";
+        QTest::newRow("rubbish fee ignores months") << "垃圾清理费"
+                                                    << "3个月" << 100.0 << "" << false << "0.5"
+                                                    << "50" << true << "";
+        QTest::newRow("residential deposit") << "押金(住宅)"
+                                             << "12个月" << a << "" << false << "1800"
+                                             << "2000" << true << "";
+        QTest::newRow("commercial deposit") << "押金(商业)"
+                                            << "12个月" << a << "" << false << "4500"
+                                            << "5000" << true << "";
+        QTest::newRow("other item: typed by hand") << "水费(住宅)"
+                                                   << "12个月" << a << "" << false << "3.5"
+                                                   << "" << true << "";
+        QTest::newRow("card fee: typed by hand") << "装修证卡工本费"
+                                                 << "1个月" << a << "" << false << "20"
+                                                 << "" << true << "";
+        QTest::newRow("placeholder") << "请选择费用"
+                                     << "12个月" << a << "" << false << "0"
+                                     << "" << true << "";
+        QTest::newRow("padded property fee") << " 物业费(住宅) "
+                                             << "12个月" << a << "" << true << "0" << kept << true << "";
+        QTest::newRow("padded rubbish fee keeps the product") << " 垃圾清理费 "
+                                                              << "12个月" << a << "" << false << "0"
+                                                              << "37.875" << true << "";
+        QTest::newRow("padded deposit") << "押金(商业) "
+                                        << "12个月" << a << "" << false << "0"
+                                        << "5000" << true << "";
+        QTest::newRow("property fee missing from the items")
+            << "物业费(商业)"
+            << "12个月" << a << "物业费(商业)" << true << "0" << kept << true << "";
+        QTest::newRow("rubbish fee missing from the items") << "垃圾清理费"
+                                                            << "12个月" << a << "垃圾清理费" << false << "0"
+                                                            << "0" << true << "";
+        QTest::newRow("months not a number")
+            << "物业费(住宅)"
+            << "abc" << a << "" << true << "1.5" << kept << false << "“a”不是有效的整数";
+        QTest::newRow("months empty") << "物业费(住宅)"
+                                      << "" << a << "" << true << "1.5" << kept << false << "“”不是有效的整数";
+        QTest::newRow("no area") << "物业费(住宅)"
+                                 << "12个月" << 0.0 << "" << true << "1.5"
+                                 << "0" << true << "";
     }
     void proposal()
     {
@@ -143,17 +187,39 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("amount 0") << "水费(住宅)" << "0" << "费用不能为0";
-        QTest::newRow("amount 0 with blanks") << "水费(住宅)" << " 0 " << "费用不能为0";
-        QTest::newRow("amount empty") << "水费(住宅)" << "" << "费用不能为0";
-        QTest::newRow("amount blanks") << "水费(住宅)" << "  " << "费用不能为0";
-        QTest::newRow("amount before item") << "请选择费用" << "0" << "费用不能为0";
-        QTest::newRow("placeholder item") << "请选择费用" << "12" << "请正确选择费用";
-        QTest::newRow("padded placeholder") << " 请选择费用\t" << "12" << "请正确选择费用";
-        QTest::newRow("empty item") << "" << "12" << "请正确选择费用";
-        QTest::newRow("blank item") << "   " << "12" << "请正确选择费用";
-        QTest::newRow("0.00 passes") << "水费(住宅)" << "0.00" << "";
-        QTest::newRow("amount passes") << "水费(住宅)" << "35" << "";
+        QTest::newRow("amount 0") << "水费(住宅)"
+                                  << "0"
+                                  << "费用不能为0";
+        QTest::newRow("amount 0 with blanks") << "水费(住宅)"
+                                              << " 0 "
+                                              << "费用不能为0";
+        QTest::newRow("amount empty") << "水费(住宅)"
+                                      << ""
+                                      << "费用不能为0";
+        QTest::newRow("amount blanks") << "水费(住宅)"
+                                       << "  "
+                                       << "费用不能为0";
+        QTest::newRow("amount before item") << "请选择费用"
+                                            << "0"
+                                            << "费用不能为0";
+        QTest::newRow("placeholder item") << "请选择费用"
+                                          << "12"
+                                          << "请正确选择费用";
+        QTest::newRow("padded placeholder") << " 请选择费用\t"
+                                            << "12"
+                                            << "请正确选择费用";
+        QTest::newRow("empty item") << ""
+                                    << "12"
+                                    << "请正确选择费用";
+        QTest::newRow("blank item") << "   "
+                                    << "12"
+                                    << "请正确选择费用";
+        QTest::newRow("0.00 passes") << "水费(住宅)"
+                                     << "0.00"
+                                     << "";
+        QTest::newRow("amount passes") << "水费(住宅)"
+                                       << "35"
+                                       << "";
     }
     void lineRefusals()
     {
@@ -168,15 +234,33 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("placeholder method first") << "请选择收费方式" << "0" << "请选择收费方式";
-        QTest::newRow("padded placeholder") << " 请选择收费方式 " << "100" << "请选择收费方式";
-        QTest::newRow("amount 0") << "现金" << "0" << "收费不能为0";
-        QTest::newRow("amount 0 with blanks") << "现金" << " 0 " << "收费不能为0";
-        QTest::newRow("amount empty") << "现金" << "" << "收费不能为0";
-        QTest::newRow("amount blanks") << "现金" << "   " << "收费不能为0";
-        QTest::newRow("0.00 passes") << "现金" << "0.00" << "";
-        QTest::newRow("empty method passes") << "" << "12" << "";
-        QTest::newRow("method not in the list passes") << "支票" << "12" << "";
+        QTest::newRow("placeholder method first") << "请选择收费方式"
+                                                  << "0"
+                                                  << "请选择收费方式";
+        QTest::newRow("padded placeholder") << " 请选择收费方式 "
+                                            << "100"
+                                            << "请选择收费方式";
+        QTest::newRow("amount 0") << "现金"
+                                  << "0"
+                                  << "收费不能为0";
+        QTest::newRow("amount 0 with blanks") << "现金"
+                                              << " 0 "
+                                              << "收费不能为0";
+        QTest::newRow("amount empty") << "现金"
+                                      << ""
+                                      << "收费不能为0";
+        QTest::newRow("amount blanks") << "现金"
+                                       << "   "
+                                       << "收费不能为0";
+        QTest::newRow("0.00 passes") << "现金"
+                                     << "0.00"
+                                     << "";
+        QTest::newRow("empty method passes") << ""
+                                             << "12"
+                                             << "";
+        QTest::newRow("method not in the list passes") << "支票"
+                                                       << "12"
+                                                       << "";
     }
     void chargeRefusals()
     {

@@ -261,11 +261,9 @@ private slots:
         own.close();
 
         programfolder::set(folder.path());
-        QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
-                 QString("存根联"));
+        QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text, QString("存根联"));
         programfolder::set(QString());
-        QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text,
-                 QString("收据联"));
+        QCOMPARE(fixture::text(previewOf(voucher).pages.first(), "reportTitle", "copyMark")->text, QString("收据联"));
     }
 
     void brokenOverrideReachesTheCallersGuard()
@@ -277,7 +275,9 @@ private slots:
         own.close();
         programfolder::set(folder.path());
         UiScript ui;
-        QVERIFY(!prompt::guard(nullptr, [&] { printing::preview(nullptr, receipt::ofVoucher(deskSession()->connection, QString::number(voucher))); }));
+        QVERIFY(!prompt::guard(nullptr, [&] {
+            printing::preview(nullptr, receipt::ofVoucher(deskSession()->connection, QString::number(voucher)));
+        }));
         QCOMPARE(ui.windowsOpened, QStringList());
         QCOMPARE(ui.messages.size(), 1);
         QVERIFY2(ui.messages.first().text.contains(folder.path()), qPrintable(ui.messages.first().text));
@@ -293,10 +293,29 @@ private slots:
         const QString text = pdfText(path, {"-layout"});
         if (qEnvironmentVariableIsSet("KEEP_PDF"))
             QFile::copy(path, qEnvironmentVariable("KEEP_PDF"));
-        for (const char *expected : {"电子收款凭证", "收据联", "收费单号:", "收费人员:", "张三", "收费方式:", "微信",
-                                     "开票日期:", "2025-09-12", "08:30:05", "客户姓名:", "1-1-101", "李四",
-                                     "面积(平米):", "费用名称", "实收金额(元)", "费用终止日期", "物业费(住宅)",
-                                     "押金(住宅)", "垃圾清理费", "2026-09-12", "合计:", "收费单位:Velmora"})
+        for (const char *expected : {"电子收款凭证",
+                                     "收据联",
+                                     "收费单号:",
+                                     "收费人员:",
+                                     "张三",
+                                     "收费方式:",
+                                     "微信",
+                                     "开票日期:",
+                                     "2025-09-12",
+                                     "08:30:05",
+                                     "客户姓名:",
+                                     "1-1-101",
+                                     "李四",
+                                     "面积(平米):",
+                                     "费用名称",
+                                     "实收金额(元)",
+                                     "费用终止日期",
+                                     "物业费(住宅)",
+                                     "押金(住宅)",
+                                     "垃圾清理费",
+                                     "2026-09-12",
+                                     "合计:",
+                                     "收费单位:Velmora"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n" + text));
 
         // The page is A4 and the title sits where the model put it (mm -> pt).
@@ -334,8 +353,8 @@ private slots:
             fixture::control<QToolButton>(p, "btnFirstPage")->click();
             seen << page->text() << QString::number(fixture::control<QToolButton>(p, "btnPreviousPage")->isEnabled());
         });
-        QCOMPARE(seen, QStringList({"第 1 页 / 共 3 页", "100%", "第 2 页 / 共 3 页", "第 3 页 / 共 3 页", "0",
-                                    "125%", "第 1 页 / 共 3 页", "0"}));
+        QCOMPARE(seen, QStringList({"第 1 页 / 共 3 页", "100%", "第 2 页 / 共 3 页", "第 3 页 / 共 3 页", "0", "125%",
+                                    "第 1 页 / 共 3 页", "0"}));
     }
 
     void previewExportsPdfAndPrints()

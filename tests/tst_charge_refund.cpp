@@ -125,9 +125,9 @@ private slots:
             QCOMPARE(titles, QStringList({"id", "姓名", "手机", "费用", "金额", "yhid"}));
             QVERIFY(grid->isColumnHidden(0));
             QVERIFY(grid->isColumnHidden(5));
-            QCOMPARE(QList<int>({grid->columnWidth(1), grid->columnWidth(2), grid->columnWidth(3),
-                                 grid->columnWidth(4)}),
-                     QList<int>({150, 200, 200, 100}));
+            QCOMPARE(
+                QList<int>({grid->columnWidth(1), grid->columnWidth(2), grid->columnWidth(3), grid->columnWidth(4)}),
+                QList<int>({150, 200, 200, 100}));
             QCOMPARE(gridColumn(grid, 1), QStringList({"张三"}));
             QCOMPARE(gridColumn(grid, 3), QStringList({"押金(住宅)"}));
             auto *method = control<QComboBox>(dialog, "cbb1");
@@ -167,12 +167,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: refused with the warning
-        QTest::newRow("prompt left") << "请选择退费方式" << "";
-        QTest::newRow("prompt with blanks") << "  请选择退费方式 " << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks only") << "   " << "";
-        QTest::newRow("chosen") << "支付宝" << "支付宝";
-        QTest::newRow("typed bank name") << " 工商银行\t" << "工商银行";
+        QTest::newRow("prompt left") << "请选择退费方式"
+                                     << "";
+        QTest::newRow("prompt with blanks") << "  请选择退费方式 "
+                                            << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks only") << "   "
+                                     << "";
+        QTest::newRow("chosen") << "支付宝"
+                                << "支付宝";
+        QTest::newRow("typed bank name") << " 工商银行\t"
+                                         << "工商银行";
     }
     void methodChecks()
     {

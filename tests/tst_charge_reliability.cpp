@@ -63,8 +63,7 @@ int runDesk()
         std::printf("voucher %s backend %s\n", qPrintable(voucher.id()), qPrintable(backend));
         std::fflush(stdout);
         char buffer[64];
-        while (std::fgets(buffer, sizeof buffer, stdin)) {
-        }
+        while (std::fgets(buffer, sizeof buffer, stdin)) {}
         return 0; // a desk that ends normally would have closed its window first
     } catch (const DbError &e) {
         std::fprintf(stderr, "desk: %s\n", e.what());
@@ -158,8 +157,8 @@ class TestReliability : public QObject
     void waitForBackendGone(const QString &backend)
     {
         if (pg())
-            QTRY_COMPARE_WITH_TIMEOUT(
-                testdb::scalar("select count(*) from pg_stat_activity where pid=" + backend), QString("0"), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(testdb::scalar("select count(*) from pg_stat_activity where pid=" + backend),
+                                      QString("0"), 20000);
     }
 
 private slots:
@@ -201,8 +200,7 @@ private slots:
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
 
         QCOMPARE(drafts::sweep(deskSession()->connection), QList<qint64>({killed.voucherId.toLongLong()}));
-        QCOMPARE(testdb::column("select id from dlyndx order by id"),
-                 QStringList({mine.id(), live.voucherId}));
+        QCOMPARE(testdb::column("select id from dlyndx order by id"), QStringList({mine.id(), live.voucherId}));
         QCOMPARE(testdb::column("select 单号 from bill"), QStringList({live.voucherId}));
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
         QCOMPARE(drafts::sweep(deskSession()->connection), QList<qint64>());
@@ -453,17 +451,28 @@ private slots:
     {
         QTest::addColumn<QString>("driverText");
         QTest::addColumn<int>("cause");
-        QTest::newRow("disk full") << "database or disk is full Unable to commit transaction" << int(errortext::Cause::DiskFull);
-        QTest::newRow("pg disk full") << "ERROR:  could not extend file \"base/1/2\": No space left on device" << int(errortext::Cause::DiskFull);
+        QTest::newRow("disk full") << "database or disk is full Unable to commit transaction"
+                                   << int(errortext::Cause::DiskFull);
+        QTest::newRow("pg disk full") << "ERROR:  could not extend file \"base/1/2\": No space left on device"
+                                      << int(errortext::Cause::DiskFull);
         QTest::newRow("locked") << "database is locked Unable to fetch row" << int(errortext::Cause::Locked);
-        QTest::newRow("pg lock timeout") << "ERROR:  canceling statement due to lock timeout" << int(errortext::Cause::Locked);
-        QTest::newRow("read-only") << "attempt to write a readonly database Unable to fetch row" << int(errortext::Cause::ReadOnly);
-        QTest::newRow("unreachable") << "connection to server at \"10.0.0.2\", port 5432 failed: Connection refused" << int(errortext::Cause::Unreachable);
+        QTest::newRow("pg lock timeout") << "ERROR:  canceling statement due to lock timeout"
+                                         << int(errortext::Cause::Locked);
+        QTest::newRow("read-only") << "attempt to write a readonly database Unable to fetch row"
+                                   << int(errortext::Cause::ReadOnly);
+        QTest::newRow("unreachable") << "connection to server at \"10.0.0.2\", port 5432 failed: Connection refused"
+                                     << int(errortext::Cause::Unreachable);
         QTest::newRow("timeout") << "timeout expired" << int(errortext::Cause::Unreachable);
-        QTest::newRow("lost") << "FATAL:  terminating connection due to administrator command\nserver closed the connection unexpectedly" << int(errortext::Cause::ConnectionLost);
-        QTest::newRow("pg statement timeout") << "ERROR:  canceling statement due to statement timeout\n(57014) QPSQL: Unable to create query" << int(errortext::Cause::TooSlow);
-        QTest::newRow("cancelled at the desk's limit") << "ERROR:  canceling statement due to user request" << int(errortext::Cause::TooSlow);
-        QTest::newRow("tcp_user_timeout") << "could not receive data from server: Connection timed out" << int(errortext::Cause::ConnectionLost);
+        QTest::newRow("lost")
+            << "FATAL:  terminating connection due to administrator command\nserver closed the connection unexpectedly"
+            << int(errortext::Cause::ConnectionLost);
+        QTest::newRow("pg statement timeout")
+            << "ERROR:  canceling statement due to statement timeout\n(57014) QPSQL: Unable to create query"
+            << int(errortext::Cause::TooSlow);
+        QTest::newRow("cancelled at the desk's limit")
+            << "ERROR:  canceling statement due to user request" << int(errortext::Cause::TooSlow);
+        QTest::newRow("tcp_user_timeout")
+            << "could not receive data from server: Connection timed out" << int(errortext::Cause::ConnectionLost);
         QTest::newRow("missing table") << "ERROR:  relation \"x\" does not exist" << int(errortext::Cause::NotSetUp);
         QTest::newRow("other") << "ERROR:  syntax error at or near \"selec\"" << int(errortext::Cause::None);
     }
@@ -492,11 +501,21 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("one letter") << "connection refused, password=e" << "e" << "connection refused, password=***";
-        QTest::newRow("quoted") << "bad: password='s3 cret' host=x" << "s3 cret" << "bad: password=*** host=x";
-        QTest::newRow("uri") << "postgresql://desk:pw1@db/velmora" << "pw1" << "postgresql://desk:***@db/velmora";
-        QTest::newRow("as a word") << "role s3cret not found" << "s3cret" << "role *** not found";
-        QTest::newRow("inside a word stays") << "FATAL: password authentication failed" << "pass" << "FATAL: password authentication failed";
+        QTest::newRow("one letter") << "connection refused, password=e"
+                                    << "e"
+                                    << "connection refused, password=***";
+        QTest::newRow("quoted") << "bad: password='s3 cret' host=x"
+                                << "s3 cret"
+                                << "bad: password=*** host=x";
+        QTest::newRow("uri") << "postgresql://desk:pw1@db/velmora"
+                             << "pw1"
+                             << "postgresql://desk:***@db/velmora";
+        QTest::newRow("as a word") << "role s3cret not found"
+                                   << "s3cret"
+                                   << "role *** not found";
+        QTest::newRow("inside a word stays") << "FATAL: password authentication failed"
+                                             << "pass"
+                                             << "FATAL: password authentication failed";
     }
     void passwordMaskedAsValueOnly()
     {
@@ -513,14 +532,18 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("options");
         const QStringList timeouts = {"tcp_user_timeout=15000", "options='-c lock_timeout=10s'"};
-        const QStringList defaults = QStringList({"keepalives=1", "keepalives_idle=60", "keepalives_interval=10",
-                                                  "keepalives_count=3"}) + timeouts;
-        QTest::newRow("quoted with blanks") << "postgresql:dbname=v application_name='front desk'"
-                                            << (QStringList({"application_name='front desk'", "connect_timeout=10"}) + defaults);
-        QTest::newRow("escaped quote and backslash") << "postgresql:dbname=v application_name='it\\'s a \\\\ desk'"
-                                                     << (QStringList({"application_name='it\\'s a \\\\ desk'", "connect_timeout=10"}) + defaults);
-        QTest::newRow("given timeout and keepalives stay") << "postgresql:dbname=v connect_timeout=3 keepalives=0"
-                                                           << (QStringList({"connect_timeout='3'", "keepalives='0'"}) + timeouts);
+        const QStringList defaults =
+            QStringList({"keepalives=1", "keepalives_idle=60", "keepalives_interval=10", "keepalives_count=3"}) +
+            timeouts;
+        QTest::newRow("quoted with blanks")
+            << "postgresql:dbname=v application_name='front desk'"
+            << (QStringList({"application_name='front desk'", "connect_timeout=10"}) + defaults);
+        QTest::newRow("escaped quote and backslash")
+            << "postgresql:dbname=v application_name='it\\'s a \\\\ desk'"
+            << (QStringList({"application_name='it\\'s a \\\\ desk'", "connect_timeout=10"}) + defaults);
+        QTest::newRow("given timeout and keepalives stay")
+            << "postgresql:dbname=v connect_timeout=3 keepalives=0"
+            << (QStringList({"connect_timeout='3'", "keepalives='0'"}) + timeouts);
         QTest::newRow("uri") << "postgresql://u@h/v?application_name=front%20desk&connect_timeout=5"
                              << (QStringList({"application_name='front desk'", "connect_timeout='5'"}) + defaults);
     }

@@ -46,7 +46,11 @@ class TestVoucher : public QObject
     };
 
 private slots:
-    void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
+    void init()
+    {
+        fixture::resetProcess();
+        session = std::make_unique<testdb::Session>();
+    }
     void cleanup() { session.reset(); }
 
     void createsOneEmptyVoucherWithItsOwnId()
@@ -216,9 +220,12 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("unitPrice");
-        QTest::newRow("amount with two points") << "1.2.3" << "1.5";
-        QTest::newRow("amount only a point") << "." << "1.5";
-        QTest::newRow("unit price with two points") << "100" << "1..5";
+        QTest::newRow("amount with two points") << "1.2.3"
+                                                << "1.5";
+        QTest::newRow("amount only a point") << "."
+                                             << "1.5";
+        QTest::newRow("unit price with two points") << "100"
+                                                    << "1..5";
     }
     void notANumberWritesNothing()
     {
@@ -235,8 +242,8 @@ private slots:
         desk.add("水费(住宅)", "35");
         QCOMPARE(fixture::lines(), 1);
 
-        QVERIFY_THROWS_EXCEPTION(DbError, v.charge("现金", amount == "100" ? "1..2" : amount, "收费员",
-                                                   QDateTime::currentDateTime()));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, v.charge("现金", amount == "100" ? "1..2" : amount, "收费员", QDateTime::currentDateTime()));
         QVERIFY(!v.isCharged());
         QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + v.id()), QString("<null>"));
         // Still open, so closing the window discards it.
@@ -316,7 +323,8 @@ private slots:
         testdb::exec(testdb::engine() == Engine::Postgres ? "drop trigger keep on log" : "drop trigger keep");
         desk.voucher.charge("现金", "1440", "收费员", when);
         QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + desk.voucher.id()), QString("1"));
-        QCOMPARE(testdb::column("select content from log"), QStringList({"收费员,进行了进行了物业费的收取:孙八的操作!"}));
+        QCOMPARE(testdb::column("select content from log"),
+                 QStringList({"收费员,进行了进行了物业费的收取:孙八的操作!"}));
     }
 
     // A charge whose commit reached the database though its answer was lost

@@ -185,8 +185,9 @@ private slots:
         QVERIFY(lines.isNull("截止日期"));
         QCOMPARE(paidUntil(owner), QString("2028-02-29")); // written by the charge
 
-        QCOMPARE(testdb::column("select content from log order by datetime"),
-                 QStringList({"收费员,进行了进入了物业收费的界面!的操作!", "收费员,进行了进行了物业费的收取:张三的操作!"}));
+        QCOMPARE(
+            testdb::column("select content from log order by datetime"),
+            QStringList({"收费员,进行了进入了物业收费的界面!的操作!", "收费员,进行了进行了物业费的收取:张三的操作!"}));
         // The front desk shows what it showed.
         QCOMPARE(fixture::control<QLineEdit>(&desk, "edt1")->text(), QString(" 1-1 "));
         QCOMPARE(gridColumn(fixture::control<QTableView>(&desk, "dbgrd1"), 3), QStringList({"1-101"}));
@@ -399,11 +400,16 @@ private slots:
         QCOMPARE(got, rooms);
         // Every column of the owner, the id hidden, the name wide, all centred.
         QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->columnCount(), 6);
-        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->headerData(0, Qt::Horizontal).toString(), QString("id"));
+        QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->headerData(0, Qt::Horizontal).toString(),
+                 QString("id"));
         QVERIFY(fixture::control<QTableView>(&desk, "dbgrd1")->isColumnHidden(0));
         QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->columnWidth(1), 250);
         if (!rooms.isEmpty())
-            QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")
+                         ->model()
+                         ->index(0, 3)
+                         .data(Qt::TextAlignmentRole)
+                         .value<Qt::Alignment>(),
                      Qt::Alignment(Qt::AlignCenter));
         QCOMPARE(ui->messages.size(), 0);
     }
@@ -505,7 +511,8 @@ private slots:
         const QString owner = addOwner("张三", "1-101", "75.75");
         openVoucher(owner, [&](QDialog *d) {
             auto *w = static_cast<ChargeVoucherWindow *>(d);
-            fixture::control<QPushButton>(w, "btn11")->click(); // placeholder method and amount 0: the method comes first
+            fixture::control<QPushButton>(w, "btn11")
+                ->click(); // placeholder method and amount 0: the method comes first
             fixture::control<QComboBox>(w, "cbb1")->setCurrentIndex(1);
             QCOMPARE(fixture::control<QComboBox>(w, "cbb1")->currentText(), QString("银行卡"));
             fixture::control<QLineEdit>(w, "edt1")->setText(" 0 ");
@@ -545,7 +552,8 @@ private slots:
                 auto *dialog = static_cast<FeeLineWindow *>(f);
                 chooseFee(dialog, "物业费(住宅)");
                 fixture::control<QLineEdit>(dialog, "edt1")->clear();
-                QTest::keyClicks(fixture::control<QLineEdit>(dialog, "edt1"), "1.2.3"); // the key filter lets it through
+                QTest::keyClicks(fixture::control<QLineEdit>(dialog, "edt1"),
+                                 "1.2.3"); // the key filter lets it through
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("1.2.3"));
                 fixture::control<QPushButton>(dialog, "btn11")->click();
                 QVERIFY(dialog->isVisible());
@@ -678,7 +686,8 @@ private slots:
                 fixture::control<QComboBox>(dialog, "cbb2")->setCurrentText("3个月");
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("340.88"));
                 QCOMPARE(fixture::control<QDateEdit>(dialog, "dtp1")->date(), QDate(2028, 2, 29));
-                fixture::control<QComboBox>(dialog, "cbb2")->setCurrentText("x个月"); // not a number: the error box, the amount stays
+                fixture::control<QComboBox>(dialog, "cbb2")
+                    ->setCurrentText("x个月"); // not a number: the error box, the amount stays
                 QCOMPARE(fixture::control<QLineEdit>(dialog, "edt1")->text(), QString("340.88"));
                 fixture::control<QPushButton>(dialog, "btn12")->click();
             });
@@ -695,7 +704,8 @@ private slots:
         openVoucher(owner, [&](QDialog *d) {
             addFee(static_cast<ChargeVoucherWindow *>(d), [&](QDialog *f) {
                 auto *dialog = static_cast<FeeLineWindow *>(f);
-                fixture::control<QPushButton>(dialog, "btn11")->click(); // amount "0" and the placeholder item: the amount first
+                fixture::control<QPushButton>(dialog, "btn11")
+                    ->click(); // amount "0" and the placeholder item: the amount first
                 fixture::control<QComboBox>(dialog, "cbb1")->setCurrentText("水费(住宅)");
                 fixture::control<QPushButton>(dialog, "btn11")->click(); // amount emptied by the item change
                 fixture::control<QLineEdit>(dialog, "edt1")->setText(" 0 ");

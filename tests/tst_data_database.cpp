@@ -27,7 +27,11 @@ class TestDatabase : public QObject
     std::unique_ptr<testdb::Session> session;
 
 private slots:
-    void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
+    void init()
+    {
+        fixture::resetProcess();
+        session = std::make_unique<testdb::Session>();
+    }
     void cleanup() { session.reset(); }
 
     // The set-up tool analyzes the project's own tables, not every table the
@@ -45,7 +49,8 @@ private slots:
         auto analysed = [&](const char *table) {
             DataSet stats(c);
             stats.open(QStringLiteral("select count(*) as n from pg_stat_user_tables where relname='%1' and "
-                                      "last_analyze is not null").arg(QLatin1String(table)));
+                                      "last_analyze is not null")
+                           .arg(QLatin1String(table)));
             return stats.asText("n");
         };
         // The statistics views catch up with the analysing session within a second or so.
@@ -129,7 +134,11 @@ private slots:
         addLine(v1, "押金(住宅)", "1", "2000");
         addLine(v2, "水费(住宅)", "1", "35");
         const QString q1 = QString::number(v1);
-        struct Shape { QString sql; QStringList firstColumn; };
+        struct Shape
+        {
+            QString sql;
+            QStringList firstColumn;
+        };
         const QList<Shape> shapes = {
             {"select * from dlyndx where id='" + q1 + "'", {q1}},
             {"select sum(金额) as jine from bill where 单号='" + q1 + "'", {"2113.63"}},
@@ -141,7 +150,8 @@ private slots:
              "and (bill.id<0 or 费用='物业费(住宅)' or 费用='押金(住宅)') order by bill.id",
              testdb::column("select id from bill where 单号=" + q1 + " order by id")},
             {"select yh.id as yhid from yonghu as yh join dlyndx as ndx on yh.id=ndx.用户ID join bill as bill on "
-             "ndx.id=bill.单号 where 是否退费 is NULL and yh.id='" + QString::number(o2) + "'",
+             "ndx.id=bill.单号 where 是否退费 is NULL and yh.id='" +
+                 QString::number(o2) + "'",
              {QString::number(o2)}},
             {"select 姓名 from yonghu where 姓名 like '%''%'", {"O'Neil"}},
             {"select 房号 from yonghu where 房号 like '%1_10%' order by 房号", {"1-101", "1-102"}},
@@ -158,7 +168,8 @@ private slots:
         }
         // Update and delete without a result; line before voucher and voucher before line.
         testdb::exec("update bill set 是否退费='是' where id = '" + testdb::scalar("select min(id) from bill") + "'");
-        QCOMPARE(testdb::column("select 费用 from bill where 单号=" + q1 + " and 是否退费 is NULL"), QStringList({"押金(住宅)"}));
+        QCOMPARE(testdb::column("select 费用 from bill where 单号=" + q1 + " and 是否退费 is NULL"),
+                 QStringList({"押金(住宅)"}));
         testdb::exec("delete from dlyndx where id='" + q1 + "'");
         testdb::exec("delete from bill where 单号='" + q1 + "'");
         testdb::exec("delete from bill where 单号='" + QString::number(v2) + "'");
@@ -197,19 +208,26 @@ private slots:
         QCOMPARE(log.asDateTime("datetime"), QDateTime(QDate(2026, 3, 8), QTime(2, 30, 15)));
         log.open("select * from log");
         QCOMPARE(log.asText("datetime"), QString("2026-03-08 02:30:15"));
-        QCOMPARE(testdb::scalar("select count(*) from log where datetime>='2026-03-08 02:30:15' and datetime<='2026-03-08 02:30:15'"),
-                 QString("1"));
+        QCOMPARE(
+            testdb::scalar(
+                "select count(*) from log where datetime>='2026-03-08 02:30:15' and datetime<='2026-03-08 02:30:15'"),
+            QString("1"));
     }
 
     void numbersRefusedBeforeWriting_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two points") << "金额" << "1.2.3";
-        QTest::newRow("letters") << "金额" << "abc";
-        QTest::newRow("unit price") << "单价" << "1..5";
-        QTest::newRow("voucher key") << "单号" << "12a";
-        QTest::newRow("date") << "截止日期" << "2025-13-45";
+        QTest::newRow("two points") << "金额"
+                                    << "1.2.3";
+        QTest::newRow("letters") << "金额"
+                                 << "abc";
+        QTest::newRow("unit price") << "单价"
+                                    << "1..5";
+        QTest::newRow("voucher key") << "单号"
+                                     << "12a";
+        QTest::newRow("date") << "截止日期"
+                              << "2025-13-45";
     }
     void numbersRefusedBeforeWriting()
     {
@@ -297,33 +315,49 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("value"); // what valueAt() gives
-        QTest::addColumn<QString>("text");   // what the grid shows
+        QTest::addColumn<QString>("text"); // what the grid shows
         const QVariant null;
-        QTest::newRow("text") << "'张三·王'" << "姓名" << QVariant("张三·王") << "张三·王";
-        QTest::newRow("empty text is no NULL") << "''" << "姓名" << QVariant("") << "";
-        QTest::newRow("four-byte characters") << "'𠀀𝄞 房'" << "姓名" << QVariant("𠀀𝄞 房") << "𠀀𝄞 房";
-        QTest::newRow("text NULL") << "NULL" << "姓名" << null << "";
-        QTest::newRow("integer in a text column") << "5" << "姓名" << QVariant("5") << "5";
-        QTest::newRow("negative integer in a text column") << "-9007199254740993" << "姓名"
-                                                          << QVariant("-9007199254740993") << "-9007199254740993";
-        QTest::newRow("integer") << "17" << "单号" << QVariant(qint64(17)) << "17";
-        QTest::newRow("large integer") << "9007199254740993" << "单号" << QVariant(qint64(9007199254740993LL))
-                                       << "9007199254740993";
-        QTest::newRow("smallest integer") << "-9223372036854775807 - 1" << "单号"
-                                          << QVariant(std::numeric_limits<qint64>::min()) << "-9223372036854775808";
-        QTest::newRow("integer NULL") << "NULL" << "单号" << null << "";
-        QTest::newRow("decimal") << "0.1" << "金额" << QVariant(0.1) << "0.1";
-        QTest::newRow("negative decimal") << "-1234567.25" << "金额" << QVariant(-1234567.25) << "-1234567.25";
-        QTest::newRow("whole decimal") << "3" << "金额" << QVariant(3.0) << "3";
-        QTest::newRow("date-time") << "'2026-03-08 02:30:15'" << "收费日期"
-                                   << QVariant(QDateTime(QDate(2026, 3, 8), QTime(2, 30, 15))) << "2026-03-08 02:30:15";
-        QTest::newRow("midnight shows the date") << "'2027-02-28 00:00:00'" << "截止日期"
-                                                 << QVariant(QDateTime(QDate(2027, 2, 28), QTime(0, 0))) << "2027-02-28";
-        QTest::newRow("date-time in short form") << "'2025-9-1 8:05'" << "收费日期"
-                                                 << QVariant(QDateTime(QDate(2025, 9, 1), QTime(8, 5))) << "2025-09-01 08:05:00";
-        QTest::newRow("no real date") << "'2025-02-30 10:00:00'" << "收费日期" << QVariant("2025-02-30 10:00:00")
-                                      << "2025-02-30 10:00:00";
-        QTest::newRow("date-time NULL") << "NULL" << "收费日期" << null << "";
+        QTest::newRow("text") << "'张三·王'"
+                              << "姓名" << QVariant("张三·王") << "张三·王";
+        QTest::newRow("empty text is no NULL") << "''"
+                                               << "姓名" << QVariant("") << "";
+        QTest::newRow("four-byte characters") << "'𠀀𝄞 房'"
+                                              << "姓名" << QVariant("𠀀𝄞 房") << "𠀀𝄞 房";
+        QTest::newRow("text NULL") << "NULL"
+                                   << "姓名" << null << "";
+        QTest::newRow("integer in a text column") << "5"
+                                                  << "姓名" << QVariant("5") << "5";
+        QTest::newRow("negative integer in a text column")
+            << "-9007199254740993"
+            << "姓名" << QVariant("-9007199254740993") << "-9007199254740993";
+        QTest::newRow("integer") << "17"
+                                 << "单号" << QVariant(qint64(17)) << "17";
+        QTest::newRow("large integer") << "9007199254740993"
+                                       << "单号" << QVariant(qint64(9007199254740993LL)) << "9007199254740993";
+        QTest::newRow("smallest integer")
+            << "-9223372036854775807 - 1"
+            << "单号" << QVariant(std::numeric_limits<qint64>::min()) << "-9223372036854775808";
+        QTest::newRow("integer NULL") << "NULL"
+                                      << "单号" << null << "";
+        QTest::newRow("decimal") << "0.1"
+                                 << "金额" << QVariant(0.1) << "0.1";
+        QTest::newRow("negative decimal") << "-1234567.25"
+                                          << "金额" << QVariant(-1234567.25) << "-1234567.25";
+        QTest::newRow("whole decimal") << "3"
+                                       << "金额" << QVariant(3.0) << "3";
+        QTest::newRow("date-time") << "'2026-03-08 02:30:15'"
+                                   << "收费日期" << QVariant(QDateTime(QDate(2026, 3, 8), QTime(2, 30, 15)))
+                                   << "2026-03-08 02:30:15";
+        QTest::newRow("midnight shows the date")
+            << "'2027-02-28 00:00:00'"
+            << "截止日期" << QVariant(QDateTime(QDate(2027, 2, 28), QTime(0, 0))) << "2027-02-28";
+        QTest::newRow("date-time in short form")
+            << "'2025-9-1 8:05'"
+            << "收费日期" << QVariant(QDateTime(QDate(2025, 9, 1), QTime(8, 5))) << "2025-09-01 08:05:00";
+        QTest::newRow("no real date") << "'2025-02-30 10:00:00'"
+                                      << "收费日期" << QVariant("2025-02-30 10:00:00") << "2025-02-30 10:00:00";
+        QTest::newRow("date-time NULL") << "NULL"
+                                        << "收费日期" << null << "";
     }
     void cellsReadBackEqual()
     {
@@ -387,8 +421,9 @@ private slots:
     // before it stay, and the connection goes on working.
     void errorWhileReadingSurfaces()
     {
-        const QString sql = "with recursive n(i) as (select 1 union all select i+1 from n where i<400) "
-                            "select i as id, case when i<300 then i else abs(i - i - 9223372036854775807 - 1) end as 单号 from n";
+        const QString sql =
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<400) "
+            "select i as id, case when i<300 then i else abs(i - i - 9223372036854775807 - 1) end as 单号 from n";
         DataSet q(deskSession()->connection);
         q.open(sql);
         QCOMPARE(q.fetchedCount(), int(DataSet::PageRows));

@@ -38,8 +38,8 @@ private slots:
             "connection to server at \"10.0.0.2\", port 5432 failed: FATAL:  password authentication failed for user "
             "\"desk\"\nQPSQL: Unable to connect",
             Cause::Login);
-        row("pg no password", "connection to server at \"10.0.0.2\", port 5432 failed: fe_sendauth: no password supplied",
-            Cause::Login);
+        row("pg no password",
+            "connection to server at \"10.0.0.2\", port 5432 failed: fe_sendauth: no password supplied", Cause::Login);
         row("pg unknown role",
             "connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  role \"前台\" does not exist",
             Cause::Login);
@@ -54,8 +54,9 @@ private slots:
         row("exact_sum not a number", "amount is not a number (单号 12): \"12元\" Unable to fetch row",
             Cause::NotANumber,
             QStringLiteral("数据库里的金额“12元”不是数字(单号 12),无法合计,这次操作没有完成。请管理员改正这个金额。"));
-        row("pg cast not a number", "ERROR:  invalid input syntax for type numeric: \"abc\"\n(22P02) QPSQL: Unable to "
-                                    "create query",
+        row("pg cast not a number",
+            "ERROR:  invalid input syntax for type numeric: \"abc\"\n(22P02) QPSQL: Unable to "
+            "create query",
             Cause::NotANumber,
             QStringLiteral("数据库里的金额“abc”不是数字,无法合计,这次操作没有完成。请管理员改正这个金额。"));
         row("something else", "ERROR:  syntax error at or near \"selec\"", Cause::None);
@@ -94,17 +95,26 @@ private slots:
         QTest::addColumn<int>("errnum");
         QTest::addColumn<QString>("systemText");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no permission") << EACCES << "Permission denied" << "没有写入权限";
-        QTest::newRow("not permitted") << EPERM << "Operation not permitted" << "没有写入权限";
-        QTest::newRow("read-only volume") << EROFS << "Read-only file system" << "所在的磁盘是只读的";
-        QTest::newRow("disk full") << ENOSPC << "No space left on device" << "磁盘空间已满";
-        QTest::newRow("quota") << EDQUOT << "Disk quota exceeded" << "磁盘配额已用完";
-        QTest::newRow("folder gone") << ENOENT << "No such file or directory" << "文件夹不存在";
-        QTest::newRow("a file on the way") << ENOTDIR << "Not a directory" << "路径中有一段不是文件夹";
-        QTest::newRow("disk error") << EIO << "Input/output error" << "磁盘读写出错";
+        QTest::newRow("no permission") << EACCES << "Permission denied"
+                                       << "没有写入权限";
+        QTest::newRow("not permitted") << EPERM << "Operation not permitted"
+                                       << "没有写入权限";
+        QTest::newRow("read-only volume") << EROFS << "Read-only file system"
+                                          << "所在的磁盘是只读的";
+        QTest::newRow("disk full") << ENOSPC << "No space left on device"
+                                   << "磁盘空间已满";
+        QTest::newRow("quota") << EDQUOT << "Disk quota exceeded"
+                               << "磁盘配额已用完";
+        QTest::newRow("folder gone") << ENOENT << "No such file or directory"
+                                     << "文件夹不存在";
+        QTest::newRow("a file on the way") << ENOTDIR << "Not a directory"
+                                           << "路径中有一段不是文件夹";
+        QTest::newRow("disk error") << EIO << "Input/output error"
+                                    << "磁盘读写出错";
         QTest::newRow("other, the system's words") << EXDEV << "Invalid cross-device link"
                                                    << "系统的原话:Invalid cross-device link";
-        QTest::newRow("unknown") << 0 << "" << "原因不明";
+        QTest::newRow("unknown") << 0 << ""
+                                 << "原因不明";
     }
     void fileReasons()
     {

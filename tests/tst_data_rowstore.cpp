@@ -55,7 +55,7 @@ private slots:
         QStringList texts = {"2024-02-29 23:59:59", "0001-01-01 00:00:00", "9999-12-31 23:59:59", "2000-02-29 12:00:00",
                              "1900-02-28 00:00:01", "2025-02-30 00:00:00", "2023-02-29 10:00:00", "2025-13-01 00:00:00",
                              "2025-09-12 24:00:00", "2025-09-12 10:60:00", "2025-09-12T10:00:00", "0000-01-01 00:00:00",
-                             "-025-09-12 10:00:00", "2025-09-12 10:00:0x", "2025-09-12 10:00", "2025-09-12"};
+                             "-025-09-12 10:00:00", "2025-09-12 10:00:0x", "2025-09-12 10:00",    "2025-09-12"};
         for (QDate day(1899, 12, 25); day <= QDate(2101, 1, 5); day = day.addDays(1))
             texts << day.toString("yyyy-MM-dd") + " 13:07:59";
         RowStore store;
@@ -105,7 +105,8 @@ private slots:
         RowStore store;
         QList<QVector<QVariant>> reference;
         for (int i = 0; i < 5; ++i) {
-            const QVector<QVariant> r{qint64(i), QString("业主%1").arg(i), 12.5 * i, QString("2026-01-0%1 08:00:00").arg(i + 1)};
+            const QVector<QVariant> r{qint64(i), QString("业主%1").arg(i), 12.5 * i,
+                                      QString("2026-01-0%1 08:00:00").arg(i + 1)};
             store.append(r);
             reference << r;
         }
@@ -162,11 +163,20 @@ private slots:
             QVector<QVariant> r(3);
             for (QVariant &cell : r) {
                 switch (random.bounded(5)) {
-                case 0: cell = QVariant(); break;
-                case 1: cell = qint64(random.generate64()) >> random.bounded(64); break;
-                case 2: cell = double(random.bounded(1000000)) / 100; break;
-                case 3: cell = QString(int(random.bounded(600)), QChar(0x4e00 + int(random.bounded(500)))); break;
-                default: cell = QString("2026-%1-15 12:30:00").arg(1 + random.bounded(12), 2, 10, QChar('0'));
+                case 0:
+                    cell = QVariant();
+                    break;
+                case 1:
+                    cell = qint64(random.generate64()) >> random.bounded(64);
+                    break;
+                case 2:
+                    cell = double(random.bounded(1000000)) / 100;
+                    break;
+                case 3:
+                    cell = QString(int(random.bounded(600)), QChar(0x4e00 + int(random.bounded(500))));
+                    break;
+                default:
+                    cell = QString("2026-%1-15 12:30:00").arg(1 + random.bounded(12), 2, 10, QChar('0'));
                 }
             }
             return r;

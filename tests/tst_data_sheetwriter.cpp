@@ -69,10 +69,11 @@ private slots:
         writer.finish();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                     QString("房号,金额,单号,收费日期\r\n\"2-2,\"\"B\"\"\",35,18,2025-09-12 08:30:05\r\n"
-                                             "\r\n汇总\r\n现金\r\n1200.00\r\n")
-                                         .toUtf8());
+        QCOMPARE(file.readAll(),
+                 QByteArray("\xEF\xBB\xBF") +
+                     QString("房号,金额,单号,收费日期\r\n\"2-2,\"\"B\"\"\",35,18,2025-09-12 08:30:05\r\n"
+                             "\r\n汇总\r\n现金\r\n1200.00\r\n")
+                         .toUtf8());
     }
 
     // A cancelled export leaves neither the file nor its temporary; an
@@ -143,11 +144,13 @@ private slots:
         QTest::addColumn<QString>("reason");
         for (const char *name : {"x.xlsx", "x.csv"}) {
             const QString n = QString::fromLatin1(name);
-            QTest::newRow(qPrintable("folder not writable " + n)) << "" << "只读/" + n << "没有写入权限";
-            QTest::newRow(qPrintable("not writable, nearly full volume " + n))
-                << "size=64k" << "只读/" + n << "没有写入权限";
+            QTest::newRow(qPrintable("folder not writable " + n)) << ""
+                                                                  << "只读/" + n << "没有写入权限";
+            QTest::newRow(qPrintable("not writable, nearly full volume " + n)) << "size=64k"
+                                                                               << "只读/" + n << "没有写入权限";
             QTest::newRow(qPrintable("read-only volume " + n)) << "ro,size=64k" << n << "所在的磁盘是只读的";
-            QTest::newRow(qPrintable("missing folder " + n)) << "" << "没有/" + n << "文件夹不存在";
+            QTest::newRow(qPrintable("missing folder " + n)) << ""
+                                                             << "没有/" + n << "文件夹不存在";
         }
     }
     void fileErrorsNameTheirReason()
@@ -167,8 +170,8 @@ private slots:
         const auto cleanUp = qScopeGuard([&] { unmount(); });
         if (!mountOptions.startsWith("ro")) {
             QVERIFY(QDir(own.path()).mkdir("只读"));
-            QVERIFY(QFile::setPermissions(own.filePath("只读"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                                   QFile::ExeOther));
+            QVERIFY(QFile::setPermissions(own.filePath("只读"),
+                                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
             // Fills the volume up to its last few kilobytes.
             if (!mountOptions.isEmpty()) {
                 QFile filler(own.filePath("filler"));

@@ -22,11 +22,16 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blanks") << "  1-101 " << "1-101";
-        QTest::newRow("controls") << "\t\r\n1-101\x01" << "1-101";
-        QTest::newRow("inner blanks stay") << " a b " << "a b";
-        QTest::newRow("ideographic space stays") << QString::fromUtf8("\u30001-101\u3000") << QString::fromUtf8("\u30001-101\u3000");
-        QTest::newRow("only blanks") << "   " << "";
+        QTest::newRow("blanks") << "  1-101 "
+                                << "1-101";
+        QTest::newRow("controls") << "\t\r\n1-101\x01"
+                                  << "1-101";
+        QTest::newRow("inner blanks stay") << " a b "
+                                           << "a b";
+        QTest::newRow("ideographic space stays")
+            << QString::fromUtf8("\u30001-101\u3000") << QString::fromUtf8("\u30001-101\u3000");
+        QTest::newRow("only blanks") << "   "
+                                     << "";
     }
     void trimming()
     {
@@ -80,13 +85,27 @@ private slots:
         QTest::addColumn<QString>("generalText");
         QTest::addColumn<QString>("zeroPattern");
         QTest::addColumn<QString>("hashPattern");
-        QTest::newRow("12.5") << 12.5 << "12.5" << "12.50" << "12.50";
-        QTest::newRow("100") << 100.0 << "100" << "100.00" << "100.00";
-        QTest::newRow("0") << 0.0 << "0" << "0.00" << ".00";
-        QTest::newRow("0.5") << 0.5 << "0.5" << "0.50" << ".50";
-        QTest::newRow("half cent") << 2.345 << "2.345" << "2.35" << "2.35";
-        QTest::newRow("negative") << -0.125 << "-0.125" << "-0.13" << "-.13";
-        QTest::newRow("15 digits") << 1.0 / 3 << "0.333333333333333" << "0.33" << ".33";
+        QTest::newRow("12.5") << 12.5 << "12.5"
+                              << "12.50"
+                              << "12.50";
+        QTest::newRow("100") << 100.0 << "100"
+                             << "100.00"
+                             << "100.00";
+        QTest::newRow("0") << 0.0 << "0"
+                           << "0.00"
+                           << ".00";
+        QTest::newRow("0.5") << 0.5 << "0.5"
+                             << "0.50"
+                             << ".50";
+        QTest::newRow("half cent") << 2.345 << "2.345"
+                                   << "2.35"
+                                   << "2.35";
+        QTest::newRow("negative") << -0.125 << "-0.125"
+                                  << "-0.13"
+                                  << "-.13";
+        QTest::newRow("15 digits") << 1.0 / 3 << "0.333333333333333"
+                                   << "0.33"
+                                   << ".33";
     }
     void numberTexts()
     {
@@ -147,7 +166,7 @@ private slots:
               "\xE5\x9C\xB0\xE5\x9D\x80=  sqlite:a.db  \r\n");
         QCOMPARE(inifile::read(file, section, key), QString("  sqlite:a.db  "));
         QCOMPARE(inifile::read(file, section, QString::fromUtf8("版本")), QString()); // no key
-        QCOMPARE(inifile::read(file, "other", key), QString());                  // no section
+        QCOMPARE(inifile::read(file, "other", key), QString()); // no section
 
         // Read afresh each time, and cut at 2047 characters.
         write(("[服务器地址]\n版本=" + QString(3000, 'x') + "\n").toUtf8());
@@ -163,15 +182,29 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("sqlite relative") << "  sqlite:data/v.db " << int(Engine::Sqlite) << "/prog/data/v.db" << "" << -1 << "" << "";
-        QTest::newRow("sqlite absolute") << "sqlite:/var/v.db" << int(Engine::Sqlite) << "/var/v.db" << "" << -1 << "" << "";
+        QTest::newRow("sqlite relative") << "  sqlite:data/v.db " << int(Engine::Sqlite) << "/prog/data/v.db"
+                                         << "" << -1 << ""
+                                         << "";
+        QTest::newRow("sqlite absolute") << "sqlite:/var/v.db" << int(Engine::Sqlite) << "/var/v.db"
+                                         << "" << -1 << ""
+                                         << "";
         QTest::newRow("pg keywords") << "postgresql:host=db1 port=5433 dbname=wy user=desk password='p w'"
-                                     << int(Engine::Postgres) << "wy" << "db1" << 5433 << "desk" << "p w";
+                                     << int(Engine::Postgres) << "wy"
+                                     << "db1" << 5433 << "desk"
+                                     << "p w";
         QTest::newRow("pg uri") << "postgresql://desk:s%40cret@10.0.0.5:5432/wy?sslmode=require"
-                                << int(Engine::Postgres) << "wy" << "10.0.0.5" << 5432 << "desk" << "s@cret";
-        QTest::newRow("unknown") << "Provider=SQLOLEDB;Data Source=x" << int(Engine::None) << "" << "" << -1 << "" << "";
-        QTest::newRow("empty") << "   " << int(Engine::None) << "" << "" << -1 << "" << "";
-        QTest::newRow("pg without dbname") << "postgresql:host=x password=topsecret" << int(Engine::None) << "" << "" << -1 << "" << "";
+                                << int(Engine::Postgres) << "wy"
+                                << "10.0.0.5" << 5432 << "desk"
+                                << "s@cret";
+        QTest::newRow("unknown") << "Provider=SQLOLEDB;Data Source=x" << int(Engine::None) << ""
+                                 << "" << -1 << ""
+                                 << "";
+        QTest::newRow("empty") << "   " << int(Engine::None) << ""
+                               << "" << -1 << ""
+                               << "";
+        QTest::newRow("pg without dbname") << "postgresql:host=x password=topsecret" << int(Engine::None) << ""
+                                           << "" << -1 << ""
+                                           << "";
     }
     void connectionStrings()
     {

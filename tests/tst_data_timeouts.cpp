@@ -222,11 +222,14 @@ private slots:
         QTest::addColumn<QString>("options");
         QTest::addColumn<int>("limit");
         QTest::newRow("none named") << "postgresql:dbname=v"
-                                    << "tcp_user_timeout=15000" << "options='-c lock_timeout=10s'" << 300000;
+                                    << "tcp_user_timeout=15000"
+                                    << "options='-c lock_timeout=10s'" << 300000;
         QTest::newRow("own tcp_user_timeout") << "postgresql:dbname=v tcp_user_timeout=2000"
-                                              << "tcp_user_timeout='2000'" << "options='-c lock_timeout=10s'" << 300000;
+                                              << "tcp_user_timeout='2000'"
+                                              << "options='-c lock_timeout=10s'" << 300000;
         QTest::newRow("own lock_timeout") << "postgresql:dbname=v options='-c lock_timeout=1s'"
-                                          << "tcp_user_timeout=15000" << "options='-c lock_timeout=1s'" << 300000;
+                                          << "tcp_user_timeout=15000"
+                                          << "options='-c lock_timeout=1s'" << 300000;
         QTest::newRow("other settings kept") << "postgresql:dbname=v options='-c search_path=public'"
                                              << "tcp_user_timeout=15000"
                                              << "options='-c search_path=public -c lock_timeout=10s'" << 300000;
@@ -235,10 +238,12 @@ private slots:
                                                << "options='-c statement_timeout=2s -c lock_timeout=10s'" << 2000;
         QTest::newRow("statement_timeout in ms, uri")
             << "postgresql://u@h/v?tcp_user_timeout=500&options=--statement_timeout%3D1500"
-            << "tcp_user_timeout='500'" << "options='--statement_timeout=1500 -c lock_timeout=10s'" << 1500;
+            << "tcp_user_timeout='500'"
+            << "options='--statement_timeout=1500 -c lock_timeout=10s'" << 1500;
         QTest::newRow("statement_timeout in minutes, lock_timeout off")
             << "postgresql:dbname=v options='-c statement_timeout=2min -c lock_timeout=0'"
-            << "tcp_user_timeout=15000" << "options='-c statement_timeout=2min -c lock_timeout=0'" << 120000;
+            << "tcp_user_timeout=15000"
+            << "options='-c statement_timeout=2min -c lock_timeout=0'" << 120000;
         QTest::newRow("no limit") << "postgresql:dbname=v options='-c statement_timeout=0'"
                                   << "tcp_user_timeout=15000"
                                   << "options='-c statement_timeout=0 -c lock_timeout=10s'" << 0;
@@ -278,13 +283,14 @@ private slots:
         Connection other("other-desk");
         other.open(session->connectionString);
         other.exec("select pg_terminate_backend(" + backend + ")");
-        QTRY_COMPARE_WITH_TIMEOUT(show(other, "lock_timeout") +
-                                      [&] {
-                                          DataSet left(other);
-                                          left.open("select count(*) as n from pg_stat_activity where pid=" + backend);
-                                          return left.asText("n");
-                                      }(),
-                                  QString("10s0"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            show(other, "lock_timeout") +
+                [&] {
+                    DataSet left(other);
+                    left.open("select count(*) as n from pg_stat_activity where pid=" + backend);
+                    return left.asText("n");
+                }(),
+            QString("10s0"), 20000);
         QCOMPARE(show(desk, "lock_timeout"), QString("10s"));
         QCOMPARE(desk.reconnects(), 1);
 

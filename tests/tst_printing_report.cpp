@@ -19,7 +19,6 @@ using namespace fixture;
 using printing::Report;
 using printing::ReportTemplate;
 
-
 class TestReport : public QObject
 {
     Q_OBJECT
@@ -34,7 +33,11 @@ class TestReport : public QObject
     }
 
 private slots:
-    void init() { fixture::resetProcess(); session = std::make_unique<testdb::Session>(); }
+    void init()
+    {
+        fixture::resetProcess();
+        session = std::make_unique<testdb::Session>();
+    }
     void cleanup() { session.reset(); }
 
     void displayFormats_data()
@@ -42,21 +45,51 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("fixed pads decimals") << "5" << "%2.2f" << "5.00";
-        QTest::newRow("fixed has no separators") << "1234567.5" << "%2.2f" << "1234567.50";
-        QTest::newRow("n groups thousands") << "1234567.891" << "%2.2n" << "1,234,567.89";
-        QTest::newRow("n below a thousand") << "999.994" << "%2.2n" << "999.99";
-        QTest::newRow("n of #.00 text") << ".00" << "%2.2n" << "0.00";
-        QTest::newRow("half away from zero") << "0.125" << "%2.2f" << "0.13";
-        QTest::newRow("shown digits decide the half") << "37.875" << "%2.2f" << "37.88";
-        QTest::newRow("negative half") << "-12.345" << "%2.2f" << "-12.35";
-        QTest::newRow("negative thousands") << "-1234.5" << "%2.2n" << "-1,234.50";
-        QTest::newRow("tiny negative is zero") << "-0.001" << "%2.2f" << "0.00";
-        QTest::newRow("width pads on the left") << "1.5" << "%8.2f" << "    1.50";
-        QTest::newRow("text stays") << "现金" << "%2.2f" << "现金";
-        QTest::newRow("date stays") << "2025-09-12 08:30:05" << "%2.2f" << "2025-09-12 08:30:05";
-        QTest::newRow("empty stays") << "" << "%2.2f" << "";
-        QTest::newRow("no format") << "12.5" << "" << "12.5";
+        QTest::newRow("fixed pads decimals") << "5"
+                                             << "%2.2f"
+                                             << "5.00";
+        QTest::newRow("fixed has no separators") << "1234567.5"
+                                                 << "%2.2f"
+                                                 << "1234567.50";
+        QTest::newRow("n groups thousands") << "1234567.891"
+                                            << "%2.2n"
+                                            << "1,234,567.89";
+        QTest::newRow("n below a thousand") << "999.994"
+                                            << "%2.2n"
+                                            << "999.99";
+        QTest::newRow("n of #.00 text") << ".00"
+                                        << "%2.2n"
+                                        << "0.00";
+        QTest::newRow("half away from zero") << "0.125"
+                                             << "%2.2f"
+                                             << "0.13";
+        QTest::newRow("shown digits decide the half") << "37.875"
+                                                      << "%2.2f"
+                                                      << "37.88";
+        QTest::newRow("negative half") << "-12.345"
+                                       << "%2.2f"
+                                       << "-12.35";
+        QTest::newRow("negative thousands") << "-1234.5"
+                                            << "%2.2n"
+                                            << "-1,234.50";
+        QTest::newRow("tiny negative is zero") << "-0.001"
+                                               << "%2.2f"
+                                               << "0.00";
+        QTest::newRow("width pads on the left") << "1.5"
+                                                << "%8.2f"
+                                                << "    1.50";
+        QTest::newRow("text stays") << "现金"
+                                    << "%2.2f"
+                                    << "现金";
+        QTest::newRow("date stays") << "2025-09-12 08:30:05"
+                                    << "%2.2f"
+                                    << "2025-09-12 08:30:05";
+        QTest::newRow("empty stays") << ""
+                                     << "%2.2f"
+                                     << "";
+        QTest::newRow("no format") << "12.5"
+                                   << ""
+                                   << "12.5";
     }
     void displayFormats()
     {
@@ -72,17 +105,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("not json") << QByteArray("{ \"bands\": [") << "第";
         QTest::newRow("unknown band") << samples::unknownBand() << "groupHeader";
-        QTest::newRow("band twice") << samples::bandTwice()
-                                    << "两次";
+        QTest::newRow("band twice") << samples::bandTwice() << "两次";
         QTest::newRow("data band without dataset") << samples::dataBandWithoutDataset() << "数据集";
-        QTest::newRow("master without detail")
-            << samples::masterWithoutDetail() << "明细";
-        QTest::newRow("position not a number")
-            << samples::positionNotNumber() << "left";
-        QTest::newRow("unknown object") << samples::unknownObject()
-                                        << "picture";
-        QTest::newRow("margins eat the page")
-            << samples::marginsEatPage() << "纸张";
+        QTest::newRow("master without detail") << samples::masterWithoutDetail() << "明细";
+        QTest::newRow("position not a number") << samples::positionNotNumber() << "left";
+        QTest::newRow("unknown object") << samples::unknownObject() << "picture";
+        QTest::newRow("margins eat the page") << samples::marginsEatPage() << "纸张";
     }
     void templateErrors()
     {
@@ -195,8 +223,8 @@ private slots:
             addLine(voucher, "水费(住宅)", "3.5", QString::number(100));
         DataSet listing(deskSession()->connection), summary(deskSession()->connection);
         listing.open("select yonghu.房号,yonghu.姓名,yonghu.面积,bill.费用,bill.单价,dlyndx.收费方式,bill.金额,"
-                    "dlyndx.收费人员,dlyndx.收费日期 from dlyndx join bill on dlyndx.id=bill.单号 join yonghu on "
-                    "dlyndx.用户id=yonghu.id order by bill.id");
+                     "dlyndx.收费人员,dlyndx.收费日期 from dlyndx join bill on dlyndx.id=bill.单号 join yonghu on "
+                     "dlyndx.用户id=yonghu.id order by bill.id");
         summary.open("select * from ribaoidx ");
         summary.append();
         // As printing fills the row: every total set, most of them 0.

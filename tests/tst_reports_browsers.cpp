@@ -36,14 +36,14 @@ QStringList titles(QTableView *view)
     return names;
 }
 
-
 // A click on a row of a grid whose first columns may be hidden.
 void clickShownRow(QTableView *view, int row)
 {
     int column = 0;
     while (view->isColumnHidden(column))
         ++column;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, column)).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, column)).center());
 }
 
 void search(QDialog *w, const char *box, const char *button, const QString &text)
@@ -74,9 +74,10 @@ class TestBrowsers : public QObject
         for (int id : {5, 15, 50, 7, 23})
             testdb::exec(QString("insert into dlyndx (id, 用户id) values (%1, %2)").arg(id).arg(owner));
         const auto line = [](int voucher, const QString &amount, bool refunded = false) {
-            testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价, 是否退费) values (%1, '押金(住宅)', %2, 1, %3)")
-                             .arg(voucher)
-                             .arg(amount, refunded ? "'是'" : "NULL"));
+            testdb::exec(
+                QString("insert into bill (单号, 费用, 金额, 单价, 是否退费) values (%1, '押金(住宅)', %2, 1, %3)")
+                    .arg(voucher)
+                    .arg(amount, refunded ? "'是'" : "NULL"));
         };
         line(5, "0.1");
         line(5, "0.2");
@@ -84,9 +85,8 @@ class TestBrowsers : public QObject
         line(50, "300");
         line(7, "12.35");
         line(7, "1000", true); // refunded: not listed, not added
-        line(23, "NULL");      // counts as 0
+        line(23, "NULL"); // counts as 0
     }
-
 
 private slots:
     void init()
@@ -185,27 +185,35 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("statementFilter");
         QTest::addColumn<QStringList>("owners");
-        QTest::addColumn<int>("vouchers");   // of the one owner found
+        QTest::addColumn<int>("vouchers"); // of the one owner found
         QTest::addColumn<QStringList>("fees"); // lines of its first voucher
         const QStringList everyone{"O'Neil", "张空", "李四", "王五", "赵六"};
         QTest::newRow("no owner found") << "9-9-999"
-                                        << " where 房号 like '%9-9-999%' or 姓名 like '%9-9-999%'"
-                                        << QStringList{} << 0 << QStringList{};
-        QTest::newRow("owner without vouchers") << "张空" << " where 房号 like '%张空%' or 姓名 like '%张空%'"
-                                                << QStringList{"张空"} << 0 << QStringList{};
-        QTest::newRow("voucher without lines") << "3-3-303" << " where 房号 like '%3-3-303%' or 姓名 like '%3-3-303%'"
-                                               << QStringList{"赵六"} << 1 << QStringList{};
-        QTest::newRow("blanks only") << " \t " << "" << everyone << -1 << QStringList{};
-        QTest::newRow("inside the room number") << "-7-1" << " where 房号 like '%-7-1%' or 姓名 like '%-7-1%'"
+                                        << " where 房号 like '%9-9-999%' or 姓名 like '%9-9-999%'" << QStringList{} << 0
+                                        << QStringList{};
+        QTest::newRow("owner without vouchers")
+            << "张空"
+            << " where 房号 like '%张空%' or 姓名 like '%张空%'" << QStringList{"张空"} << 0 << QStringList{};
+        QTest::newRow("voucher without lines")
+            << "3-3-303"
+            << " where 房号 like '%3-3-303%' or 姓名 like '%3-3-303%'" << QStringList{"赵六"} << 1 << QStringList{};
+        QTest::newRow("blanks only") << " \t "
+                                     << "" << everyone << -1 << QStringList{};
+        QTest::newRow("inside the room number") << "-7-1"
+                                                << " where 房号 like '%-7-1%' or 姓名 like '%-7-1%'"
                                                 << QStringList{"李四"} << 2 << QStringList{"物业费(住宅)"};
-        QTest::newRow("inside the name") << "四" << " where 房号 like '%四%' or 姓名 like '%四%'"
-                                         << QStringList{"李四"} << 2 << QStringList{"物业费(住宅)"};
-        QTest::newRow("every state listed") << "王五" << " where 房号 like '%王五%' or 姓名 like '%王五%'"
-                                            << QStringList{"王五"} << 3 << QStringList{"垃圾清理费", "水费(住宅)"};
-        QTest::newRow("quote in the text") << "O'N" << " where 房号 like '%O''N%' or 姓名 like '%O''N%'"
-                                           << QStringList{"O'Neil"} << 0 << QStringList{};
-        QTest::newRow("wildcards") << "2_1%1" << " where 房号 like '%2_1%1%' or 姓名 like '%2_1%1%'"
-                                   << QStringList{"王五"} << 3 << QStringList{"垃圾清理费", "水费(住宅)"};
+        QTest::newRow("inside the name") << "四"
+                                         << " where 房号 like '%四%' or 姓名 like '%四%'" << QStringList{"李四"} << 2
+                                         << QStringList{"物业费(住宅)"};
+        QTest::newRow("every state listed") << "王五"
+                                            << " where 房号 like '%王五%' or 姓名 like '%王五%'" << QStringList{"王五"}
+                                            << 3 << QStringList{"垃圾清理费", "水费(住宅)"};
+        QTest::newRow("quote in the text")
+            << "O'N"
+            << " where 房号 like '%O''N%' or 姓名 like '%O''N%'" << QStringList{"O'Neil"} << 0 << QStringList{};
+        QTest::newRow("wildcards") << "2_1%1"
+                                   << " where 房号 like '%2_1%1%' or 姓名 like '%2_1%1%'" << QStringList{"王五"} << 3
+                                   << QStringList{"垃圾清理费", "水费(住宅)"};
     }
     void detailsSearch()
     {
@@ -264,7 +272,8 @@ private slots:
         testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', n, 1 from %2")
                          .arg(voucher)
                          .arg(testdb::series(Rows)));
-        testdb::exec(QString("insert into yonghu (姓名, 房号) select '业主', 'x-' || n from %1").arg(testdb::series(Rows)));
+        testdb::exec(
+            QString("insert into yonghu (姓名, 房号) select '业主', 'x-' || n from %1").arg(testdb::series(Rows)));
         ChargeDetailsWindow w(nullptr);
         QTableView *owners = control<QTableView>(&w, "dbgrd1");
         QTableView *lines = control<QTableView>(&w, "dbgrd3");
@@ -318,20 +327,20 @@ private slots:
                                      << "所有没有退的总计为:1547.15元";
         QTest::newRow("anywhere in the number") << "5" << all + " and 单号 like '%5%'"
                                                 << QStringList{"15", "5", "5", "50"} << "所有没有退的总计为:1534.8元";
-        QTest::newRow("percent is a wildcard") << "%" << all + " and 单号 like '%%%'"
-                                               << QStringList{"15", "23", "5", "5", "50", "7"}
-                                               << "所有没有退的总计为:1547.15元";
-        QTest::newRow("underscore is a wildcard") << "_5" << all + " and 单号 like '%_5%'"
-                                                  << QStringList{"15"} << "所有没有退的总计为:1234.5元";
-        QTest::newRow("underscore after") << "5_" << all + " and 单号 like '%5_%'" << QStringList{"50"}
-                                           << "所有没有退的总计为:300元";
+        QTest::newRow("percent is a wildcard")
+            << "%" << all + " and 单号 like '%%%'" << QStringList{"15", "23", "5", "5", "50", "7"}
+            << "所有没有退的总计为:1547.15元";
+        QTest::newRow("underscore is a wildcard")
+            << "_5" << all + " and 单号 like '%_5%'" << QStringList{"15"} << "所有没有退的总计为:1234.5元";
+        QTest::newRow("underscore after")
+            << "5_" << all + " and 单号 like '%5_%'" << QStringList{"50"} << "所有没有退的总计为:300元";
         QTest::newRow("no match") << "99" << all + " and 单号 like '%99%'" << QStringList{} << "所有没有退的总计为:0元";
-        QTest::newRow("a name finds nothing") << "张三" << all + " and 单号 like '%张三%'" << QStringList{}
-                                              << "所有没有退的总计为:0元";
-        QTest::newRow("only an empty amount") << "23" << all + " and 单号 like '%23%'" << QStringList{"23"}
-                                              << "所有没有退的总计为:0元";
-        QTest::newRow("refunded line left out") << "7" << all + " and 单号 like '%7%'" << QStringList{"7"}
-                                                << "所有没有退的总计为:12.35元";
+        QTest::newRow("a name finds nothing")
+            << "张三" << all + " and 单号 like '%张三%'" << QStringList{} << "所有没有退的总计为:0元";
+        QTest::newRow("only an empty amount")
+            << "23" << all + " and 单号 like '%23%'" << QStringList{"23"} << "所有没有退的总计为:0元";
+        QTest::newRow("refunded line left out")
+            << "7" << all + " and 单号 like '%7%'" << QStringList{"7"} << "所有没有退的总计为:12.35元";
     }
     void receivablesSearch()
     {
@@ -359,8 +368,8 @@ private slots:
         QTest::newRow("one decimal") << QStringList{"1234.5"} << "所有没有退的总计为:1234.5元";
         QTest::newRow("whole number") << QStringList{"100", "200.00"} << "所有没有退的总计为:300元";
         QTest::newRow("tenths") << QStringList{"0.1", "0.2"} << "所有没有退的总计为:0.3元";
-        QTest::newRow("cents that drift") << QStringList{"0.07", "0.07", "0.07", "0.01", "1.11", "2.22", "3.33"}
-                                          << "所有没有退的总计为:6.88元";
+        QTest::newRow("cents that drift")
+            << QStringList{"0.07", "0.07", "0.07", "0.01", "1.11", "2.22", "3.33"} << "所有没有退的总计为:6.88元";
         QTest::newRow("three decimals") << QStringList{"392.985", "0.005"} << "所有没有退的总计为:392.99元";
         QTest::newRow("back to zero") << QStringList{"-5.5", "5.5"} << "所有没有退的总计为:0元";
     }
@@ -424,7 +433,8 @@ private slots:
         const prompt::Request &shown = ui.messages.last();
         QCOMPARE(shown.icon, QMessageBox::Critical);
         const QString named = pg ? QString() : QString("(单号 15 明细 %1)").arg(line);
-        QVERIFY2(shown.text.startsWith("数据库里的金额“1,234.5”不是数字" + named + ",无法合计"), qPrintable(shown.text));
+        QVERIFY2(shown.text.startsWith("数据库里的金额“1,234.5”不是数字" + named + ",无法合计"),
+                 qPrintable(shown.text));
         QVERIFY(!control<QLabel>(&w, "lbl11")->text().contains("总计为:"));
     }
 

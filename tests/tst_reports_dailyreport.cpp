@@ -129,8 +129,9 @@ private slots:
         QCOMPARE(control<QLabel>(&w, "lbl3")->text(), QString("查询内容(姓名,房号,操作员,收费项目)"));
         QCOMPARE(control<QLabel>(&w, "lbl3")->buddy(), control<QLineEdit>(&w, "edt1"));
         QVERIFY(control<QLineEdit>(&w, "edt1")->text().isEmpty());
-        const QStringList names = {"水费(住宅)", "水费(商业)", "电费(住宅)", "电费(商业)", "物业费(住宅)", "物业费(商业)",
-                                   "押金(住宅)", "押金(商业)", "垃圾清理费", "装修证卡工本费", "证卡押金"};
+        const QStringList names = {"水费(住宅)",   "水费(商业)",     "电费(住宅)", "电费(商业)",
+                                   "物业费(住宅)", "物业费(商业)",   "押金(住宅)", "押金(商业)",
+                                   "垃圾清理费",   "装修证卡工本费", "证卡押金"};
         QWidget *firstLine = control<QDateEdit>(&w, "dtp1")->parentWidget();
         QWidget *secondLine = control<QDateEdit>(&w, "dtp11")->parentWidget();
         QVERIFY(firstLine != secondLine);
@@ -161,9 +162,8 @@ private slots:
         QFETCH(bool, fromMenu);
         UiScript ui;
         QStringList seen;
-        ui.onWindow("TForm16", [&](QDialog *report) {
-            seen << totalsLine(report) << QString::number(summaryIds().size());
-        });
+        ui.onWindow("TForm16",
+                    [&](QDialog *report) { seen << totalsLine(report) << QString::number(summaryIds().size()); });
         MainWindow window;
         if (fromMenu)
             control<QAction>(&window, "N7")->trigger();
@@ -222,7 +222,8 @@ private slots:
         QTest::addColumn<QString>("line");
         const QDate d11(2025, 9, 11), d12(2025, 9, 12), d13(2025, 9, 13);
         QTest::newRow("two days, refunds of both")
-            << d12 << d13 << "" << QList<int>{} << ids({today, today, lastSecond, unknownMethod, unknownMethod, nextDay})
+            << d12 << d13 << "" << QList<int>{}
+            << ids({today, today, lastSecond, unknownMethod, unknownMethod, nextDay})
             << "现金合计:1235.50银行卡:80.00二维码合计:20.00 其中退费:150.00  总合计:1335.50";
         QTest::newRow("start after end: nothing, all 0.00")
             << d13 << d12 << "" << QList<int>{} << QStringList()
@@ -235,22 +236,22 @@ private slots:
             << "现金合计:1200.00银行卡:80.00二维码合计:0.00 其中退费:150.00  总合计:1280.00";
         QTest::newRow("search by name") << d11 << d13 << " 李四 " << QList<int>{} << ids({today, today, dayBefore})
                                         << "现金合计:1240.50银行卡:0.00二维码合计:0.00 其中退费:150.00  总合计:1240.50";
-        QTest::newRow("search with a quote") << d12 << d12 << "O'B" << QList<int>{}
-                                             << ids({unknownMethod, unknownMethod})
-                                             << "现金合计:0.00银行卡:0.00二维码合计:0.00 其中退费:100.00  总合计:0.00";
-        QTest::newRow("search by operator")
-            << d12 << d13 << "赵六" << QList<int>{} << ids({lastSecond})
-            << "现金合计:0.00银行卡:80.00二维码合计:0.00 其中退费:150.00  总合计:80.00";
+        QTest::newRow("search with a quote")
+            << d12 << d12 << "O'B" << QList<int>{} << ids({unknownMethod, unknownMethod})
+            << "现金合计:0.00银行卡:0.00二维码合计:0.00 其中退费:100.00  总合计:0.00";
+        QTest::newRow("search by operator") << d12 << d13 << "赵六" << QList<int>{} << ids({lastSecond})
+                                            << "现金合计:0.00银行卡:80.00二维码合计:0.00 其中退费:150.00  总合计:80.00";
         QTest::newRow("search by fee name") << d12 << d13 << "工本" << QList<int>{} << ids({nextDay})
                                             << "现金合计:0.00银行卡:0.00二维码合计:20.00 其中退费:150.00  总合计:20.00";
-        QTest::newRow("percent is a wildcard") << d12 << d12 << "%" << QList<int>{}
-                                               << ids({today, today, lastSecond, unknownMethod, unknownMethod})
-                                               << "现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:100.00  总合计:1315.50";
-        QTest::newRow("blanks only count as empty") << d12 << d12 << "   " << QList<int>{}
-                                                    << ids({today, today, lastSecond, unknownMethod, unknownMethod})
-                                                    << "现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:100.00  总合计:1315.50";
-        QTest::newRow("search and fee kind together") << d11 << d13 << "李" << QList<int>{1, 2} << ids({today, dayBefore})
-                                                      << "现金合计:40.50银行卡:0.00二维码合计:0.00 其中退费:150.00  总合计:40.50";
+        QTest::newRow("percent is a wildcard")
+            << d12 << d12 << "%" << QList<int>{} << ids({today, today, lastSecond, unknownMethod, unknownMethod})
+            << "现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:100.00  总合计:1315.50";
+        QTest::newRow("blanks only count as empty")
+            << d12 << d12 << "   " << QList<int>{} << ids({today, today, lastSecond, unknownMethod, unknownMethod})
+            << "现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:100.00  总合计:1315.50";
+        QTest::newRow("search and fee kind together")
+            << d11 << d13 << "李" << QList<int>{1, 2} << ids({today, dayBefore})
+            << "现金合计:40.50银行卡:0.00二维码合计:0.00 其中退费:150.00  总合计:40.50";
     }
     void queries()
     {
@@ -270,7 +271,8 @@ private slots:
         for (int box : boxes)
             control<QCheckBox>(&w, qPrintable(QString("chk%1").arg(box)))->setChecked(true);
         // Nothing changes before the query runs; Enter in the search box runs it.
-        QCOMPARE(totalsLine(&w), QString("现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:100.00  总合计:1315.50"));
+        QCOMPARE(totalsLine(&w),
+                 QString("现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:100.00  总合计:1315.50"));
         QTest::keyClick(control<QLineEdit>(&w, "edt1"), Qt::Key_Return);
         QTEST(listedVouchers(&w), "vouchers");
         QTEST(totalsLine(&w), "line");
@@ -289,7 +291,8 @@ private slots:
         auto *lines = control<DataSet>(&w, "qry1");
         QCOMPARE(control<QLabel>(&w, "lbl2")->text(), QString("正在合计…"));
         QCOMPARE(grid(&w)->model()->rowCount(), DataSet::PageRows);
-        QCOMPARE(totalsLine(&w), QString("现金合计:1235.50银行卡:80.00二维码合计:330.00 其中退费:0.00  总合计:1645.50"));
+        QCOMPARE(totalsLine(&w),
+                 QString("现金合计:1235.50银行卡:80.00二维码合计:330.00 其中退费:0.00  总合计:1645.50"));
         QCOMPARE(lines->fetchedCount(), DataSet::PageRows);
         QCOMPARE(lines->recordCount(), 3305);
     }
@@ -428,8 +431,9 @@ private slots:
         control<QPushButton>(&w, "btn11")->click();
         const QStringList rows = summaryIds();
         QCOMPARE(rows.size(), 1);
-        const QString columns = "开始日期,结束日期,微信收款,支付宝收款,现金,总计收款,住宅水费,商业水费,住宅电费,商业电费,"
-                                "住宅物业费,商业物业费,垃圾清理费,住宅押金,商业押金";
+        const QString columns =
+            "开始日期,结束日期,微信收款,支付宝收款,现金,总计收款,住宅水费,商业水费,住宅电费,商业电费,"
+            "住宅物业费,商业物业费,垃圾清理费,住宅押金,商业押金";
         auto row = [&] {
             QStringList values;
             for (const QString &c : columns.split(','))
@@ -464,7 +468,8 @@ private slots:
         w.show();
         UiScript ui;
         printing::PageModel model;
-        ui.onWindow("reportPreview", [&](QDialog *d) { model = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
+        ui.onWindow("reportPreview",
+                    [&](QDialog *d) { model = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
         query(&w, QDate(2025, 9, 1), QDate(2025, 9, 1));
         control<QPushButton>(&w, "btn11")->click();
         QCOMPARE(testdb::scalar("select 总计收款 from ribaoidx").toDouble(), 0.0);
@@ -485,7 +490,8 @@ private slots:
         w.show();
         UiScript ui;
         printing::PageModel model;
-        ui.onWindow("reportPreview", [&](QDialog *d) { model = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
+        ui.onWindow("reportPreview",
+                    [&](QDialog *d) { model = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
         control<QPushButton>(&w, "btn11")->click();
         QCOMPARE(control<DataSet>(&w, "qry1")->recordCount(), 350);
         QVERIFY(model.pages.size() >= 20);

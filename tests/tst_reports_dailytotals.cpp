@@ -37,19 +37,58 @@ private slots:
         QTest::addColumn<QString>("fixed");
         QTest::addColumn<QString>("noLead");
         QTest::addColumn<QString>("exact");
-        QTest::newRow("whole") << "1200" << "1200.00" << "1200.00" << "1200";
-        QTest::newRow("zero") << "0" << "0.00" << ".00" << "0";
-        QTest::newRow("half") << "0.5" << "0.50" << ".50" << "0.5";
-        QTest::newRow("leading point") << ".5" << "0.50" << ".50" << "0.5";
-        QTest::newRow("half cent up") << "37.875" << "37.88" << "37.88" << "37.875";
-        QTest::newRow("just below half") << "37.874999" << "37.87" << "37.87" << "37.874999";
-        QTest::newRow("negative half away") << "-0.125" << "-0.13" << "-.13" << "-0.125";
-        QTest::newRow("tiny negative") << "-0.001" << "0.00" << ".00" << "-0.001";
-        QTest::newRow("blanks and sign") << "  +12.30 " << "12.30" << "12.30" << "12.3";
-        QTest::newRow("exponent") << "1.5e3" << "1500.00" << "1500.00" << "1500";
-        QTest::newRow("small exponent") << "5e-3" << "0.01" << ".01" << "0.005";
-        QTest::newRow("beyond nine decimals") << "0.0000000015" << "0.00" << ".00" << "0.000000002";
-        QTest::newRow("no thousands separator") << "1234567.891" << "1234567.89" << "1234567.89" << "1234567.891";
+        QTest::newRow("whole") << "1200"
+                               << "1200.00"
+                               << "1200.00"
+                               << "1200";
+        QTest::newRow("zero") << "0"
+                              << "0.00"
+                              << ".00"
+                              << "0";
+        QTest::newRow("half") << "0.5"
+                              << "0.50"
+                              << ".50"
+                              << "0.5";
+        QTest::newRow("leading point") << ".5"
+                                       << "0.50"
+                                       << ".50"
+                                       << "0.5";
+        QTest::newRow("half cent up") << "37.875"
+                                      << "37.88"
+                                      << "37.88"
+                                      << "37.875";
+        QTest::newRow("just below half") << "37.874999"
+                                         << "37.87"
+                                         << "37.87"
+                                         << "37.874999";
+        QTest::newRow("negative half away") << "-0.125"
+                                            << "-0.13"
+                                            << "-.13"
+                                            << "-0.125";
+        QTest::newRow("tiny negative") << "-0.001"
+                                       << "0.00"
+                                       << ".00"
+                                       << "-0.001";
+        QTest::newRow("blanks and sign") << "  +12.30 "
+                                         << "12.30"
+                                         << "12.30"
+                                         << "12.3";
+        QTest::newRow("exponent") << "1.5e3"
+                                  << "1500.00"
+                                  << "1500.00"
+                                  << "1500";
+        QTest::newRow("small exponent") << "5e-3"
+                                        << "0.01"
+                                        << ".01"
+                                        << "0.005";
+        QTest::newRow("beyond nine decimals") << "0.0000000015"
+                                              << "0.00"
+                                              << ".00"
+                                              << "0.000000002";
+        QTest::newRow("no thousands separator") << "1234567.891"
+                                                << "1234567.89"
+                                                << "1234567.89"
+                                                << "1234567.891";
     }
     void moneyTexts()
     {
@@ -108,34 +147,30 @@ private slots:
             << FeeTexts{{1, "1200.00"}, {4, "80.25"}, {5, "36.00"}};
         QTest::newRow("unknown method counts by fee kind only")
             << QStringList{"微信|押金(商业)|500", "现金|押金(商业)|100"}
-            << "现金合计:100.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:100.00"
-            << FeeTexts{{8, "600.00"}};
+            << "现金合计:100.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:100.00" << FeeTexts{{8, "600.00"}};
         QTest::newRow("blanks and controls around method and fee")
             << QStringList{" 现金\t|  垃圾清理费 |20", "\n银行卡|装修证卡工本费  |15", "二维码 |证卡押金|200"}
             << "现金合计:20.00银行卡:15.00二维码合计:200.00 其中退费:0.00  总合计:235.00"
             << FeeTexts{{9, "20.00"}, {10, "15.00"}, {11, "200.00"}};
         QTest::newRow("ideographic space and case are not blanks")
             << QStringList{"现金\u3000|水费(住宅)|10", "现金|水费（住宅）|7"}
-            << "现金合计:7.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:7.00"
-            << FeeTexts{{1, "10.00"}};
+            << "现金合计:7.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:7.00" << FeeTexts{{1, "10.00"}};
         QTest::newRow("fee outside the eleven counts by method only")
             << QStringList{"银行卡|停车费|300", "银行卡|水费|12"}
             << "现金合计:0.00银行卡:312.00二维码合计:0.00 其中退费:0.00  总合计:312.00" << FeeTexts{};
         QTest::newRow("every fee kind once")
-            << QStringList{"现金|水费(住宅)|1", "现金|水费(商业)|2", "现金|电费(住宅)|3", "现金|电费(商业)|4",
-                           "现金|物业费(住宅)|5", "现金|物业费(商业)|6", "现金|押金(住宅)|7", "现金|押金(商业)|8",
-                           "现金|垃圾清理费|9", "现金|装修证卡工本费|10", "现金|证卡押金|11"}
+            << QStringList{"现金|水费(住宅)|1",   "现金|水费(商业)|2",      "现金|电费(住宅)|3", "现金|电费(商业)|4",
+                           "现金|物业费(住宅)|5", "现金|物业费(商业)|6",    "现金|押金(住宅)|7", "现金|押金(商业)|8",
+                           "现金|垃圾清理费|9",   "现金|装修证卡工本费|10", "现金|证卡押金|11"}
             << "现金合计:66.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:66.00"
-            << FeeTexts{{1, "1.00"}, {2, "2.00"}, {3, "3.00"}, {4, "4.00"}, {5, "5.00"}, {6, "6.00"},
-                                  {7, "7.00"}, {8, "8.00"}, {9, "9.00"}, {10, "10.00"}, {11, "11.00"}};
-        QTest::newRow("negative amounts")
-            << QStringList{"现金|押金(住宅)|-300", "现金|水费(住宅)|100"}
-            << "现金合计:-200.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:-200.00"
-            << FeeTexts{{1, "100.00"}, {7, "-300.00"}};
+            << FeeTexts{{1, "1.00"}, {2, "2.00"}, {3, "3.00"}, {4, "4.00"},   {5, "5.00"},  {6, "6.00"},
+                        {7, "7.00"}, {8, "8.00"}, {9, "9.00"}, {10, "10.00"}, {11, "11.00"}};
+        QTest::newRow("negative amounts") << QStringList{"现金|押金(住宅)|-300", "现金|水费(住宅)|100"}
+                                          << "现金合计:-200.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:-200.00"
+                                          << FeeTexts{{1, "100.00"}, {7, "-300.00"}};
         QTest::newRow("halves of a cent add up before rounding")
             << QStringList{"现金|水费(住宅)|0.005", "现金|水费(住宅)|0.005", "现金|水费(住宅)|0.005"}
-            << "现金合计:0.02银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:0.02"
-            << FeeTexts{{1, "0.02"}};
+            << "现金合计:0.02银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:0.02" << FeeTexts{{1, "0.02"}};
         QTest::newRow("nothing listed") << QStringList{}
                                         << "现金合计:0.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:0.00"
                                         << FeeTexts{};
@@ -177,9 +212,15 @@ private slots:
         QTest::addColumn<QString>("refunds");
         QTest::addColumn<QString>("jieyu");
         QTest::addColumn<QString>("tuifei");
-        QTest::newRow("no refunds") << "0" << "3035.50" << "0.00";
-        QTest::newRow("some refunds") << "100.25" << "2935.25" << "100.25";
-        QTest::newRow("refunds above the takings") << "3286" << "-250.50" << "3286.00";
+        QTest::newRow("no refunds") << "0"
+                                    << "3035.50"
+                                    << "0.00";
+        QTest::newRow("some refunds") << "100.25"
+                                      << "2935.25"
+                                      << "100.25";
+        QTest::newRow("refunds above the takings") << "3286"
+                                                   << "-250.50"
+                                                   << "3286.00";
     }
     void variablesAndBalance()
     {
@@ -226,8 +267,10 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blanks only") << "  \t " << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blanks only") << "  \t "
+                                     << "";
         QTest::newRow("trimmed") << " 李 "
                                  << " and (yonghu.姓名 like '%李%' or  yonghu.房号 like '%李%' or ind.收费人员 like "
                                     "'%李%' or bill.费用 like '%李%')";

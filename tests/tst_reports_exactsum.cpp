@@ -73,17 +73,28 @@ private slots:
     {
         QTest::addColumn<QString>("exact");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "0";
-        QTest::newRow("zero with decimals") << "0.00" << "0";
-        QTest::newRow("trailing zeros") << "1234.50" << "1234.5";
-        QTest::newRow("whole with decimals") << "300.00" << "300";
-        QTest::newRow("whole") << "300" << "300";
-        QTest::newRow("leading zeros") << "007.5" << "7.5";
-        QTest::newRow("negative") << "-12.340" << "-12.34";
-        QTest::newRow("negative zero") << "-0.00" << "0";
-        QTest::newRow("below one") << ".5" << "0.5";
-        QTest::newRow("every decimal kept") << "849300000.123456789" << "849300000.123456789";
-        QTest::newRow("sixteen digits before the point") << "1234567890123456" << "1.23456789012346e+15";
+        QTest::newRow("empty") << ""
+                               << "0";
+        QTest::newRow("zero with decimals") << "0.00"
+                                            << "0";
+        QTest::newRow("trailing zeros") << "1234.50"
+                                        << "1234.5";
+        QTest::newRow("whole with decimals") << "300.00"
+                                             << "300";
+        QTest::newRow("whole") << "300"
+                               << "300";
+        QTest::newRow("leading zeros") << "007.5"
+                                       << "7.5";
+        QTest::newRow("negative") << "-12.340"
+                                  << "-12.34";
+        QTest::newRow("negative zero") << "-0.00"
+                                       << "0";
+        QTest::newRow("below one") << ".5"
+                                   << "0.5";
+        QTest::newRow("every decimal kept") << "849300000.123456789"
+                                            << "849300000.123456789";
+        QTest::newRow("sixteen digits before the point") << "1234567890123456"
+                                                         << "1.23456789012346e+15";
     }
     void generalDecimal()
     {

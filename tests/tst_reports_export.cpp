@@ -46,7 +46,6 @@ using namespace fixture;
 
 namespace {
 
-
 constexpr int Rows = 600; // more than a grid fetches at first (256)
 
 // Unrefunded lines 1..Rows: Chinese fee names (one with a comma and quotes),
@@ -201,8 +200,9 @@ protected:
 // The log with a few entries, in a shown log window.
 void addLogEntries(int count)
 {
-    testdb::exec(QStringLiteral("insert into log (content, datetime) select '登录 ' || n, '2025-09-12 08:00:00' from %1")
-                     .arg(testdb::series(count)));
+    testdb::exec(
+        QStringLiteral("insert into log (content, datetime) select '登录 ' || n, '2025-09-12 08:00:00' from %1")
+            .arg(testdb::series(count)));
 }
 
 QByteArray contentOf(const QString &path)
@@ -233,7 +233,8 @@ class TestExport : public QObject
         const qint64 qr = addVoucher(wang, "2025-09-12 12:00:00", "20", "二维码", "张三");
         addLine(qr, "装修证卡工本费", "20", "20");
         addLine(addVoucher(li, "2025-09-13 00:00:00", "7", "现金", "张三"), "水费(住宅)", "7", "7");
-        testdb::exec("insert into tuifei (操作人,日期,用户id,金额,退费方式) values ('张三','2025-09-12 09:00:00',1,12.3,'现金')");
+        testdb::exec("insert into tuifei (操作人,日期,用户id,金额,退费方式) values ('张三','2025-09-12 "
+                     "09:00:00',1,12.3,'现金')");
     }
 
 private slots:
@@ -250,10 +251,14 @@ private slots:
     void everyGridOffersTheExport()
     {
         QList<std::pair<QString, std::shared_ptr<QWidget>>> windows = {
-            {"TForm4", std::make_shared<FrontDeskWindow>(nullptr)},     {"TForm22", std::make_shared<VoucherLookupWindow>(nullptr)},
-            {"TForm16", std::make_shared<DailyReportWindow>(nullptr)},   {"TForm21", std::make_shared<ChargeDetailsWindow>(nullptr)},
-            {"TForm19", std::make_shared<RefundDetailsWindow>(nullptr)},   {"Tfyingshou", std::make_shared<ReceivablesWindow>(nullptr)},
-            {"Tflog", std::make_shared<LogWindow>(nullptr)},       {"TForm15", std::make_shared<OwnersWindow>(nullptr)},
+            {"TForm4", std::make_shared<FrontDeskWindow>(nullptr)},
+            {"TForm22", std::make_shared<VoucherLookupWindow>(nullptr)},
+            {"TForm16", std::make_shared<DailyReportWindow>(nullptr)},
+            {"TForm21", std::make_shared<ChargeDetailsWindow>(nullptr)},
+            {"TForm19", std::make_shared<RefundDetailsWindow>(nullptr)},
+            {"Tfyingshou", std::make_shared<ReceivablesWindow>(nullptr)},
+            {"Tflog", std::make_shared<LogWindow>(nullptr)},
+            {"TForm15", std::make_shared<OwnersWindow>(nullptr)},
             {"TForm20", std::make_shared<OperatorsWindow>(nullptr)},
         };
         for (const auto &[name, window] : windows) {
@@ -333,12 +338,14 @@ private slots:
         QCOMPARE(expected[0], csv ? QStringList({"金额", "单号", "费用", "单价", "截止日期", "是否退费"})
                                   : QStringList({"s:金额", "s:单号", "s:费用", "s:单价", "s:截止日期", "s:是否退费"}));
         // A line of each kind of cell, as the grid shows it.
-        QCOMPARE(expected[5], csv ? QStringList({"5.35", "5", "水费,\"商业\"", "5", "2025-01-06", ""})
-                                  : QStringList({"n:5.35", "n:5", "s:水费,\"商业\"", "n:5", "d:2025-01-06 00:00:00", "-"}));
+        QCOMPARE(expected[5],
+                 csv ? QStringList({"5.35", "5", "水费,\"商业\"", "5", "2025-01-06", ""})
+                     : QStringList({"n:5.35", "n:5", "s:水费,\"商业\"", "n:5", "d:2025-01-06 00:00:00", "-"}));
         QCOMPARE(expected[7], csv ? QStringList({"7.35", "7", "水费,\"商业\"", "7", "", ""})
                                   : QStringList({"n:7.35", "n:7", "s:水费,\"商业\"", "n:7", "-", "-"}));
-        QCOMPARE(expected[600], csv ? QStringList({"600.35", "600", "物业费(住宅)", "600", "2026-08-24", ""})
-                                    : QStringList({"n:600.35", "n:600", "s:物业费(住宅)", "n:600", "d:2026-08-24 00:00:00", "-"}));
+        QCOMPARE(expected[600],
+                 csv ? QStringList({"600.35", "600", "物业费(住宅)", "600", "2026-08-24", ""})
+                     : QStringList({"n:600.35", "n:600", "s:物业费(住宅)", "n:600", "d:2026-08-24 00:00:00", "-"}));
         QCOMPARE(expected[1][4], csv ? QString("2025-01-02 08:30:05") : QString("d:2025-01-02 08:30:05"));
         QList<QStringList> actual;
         if (csv) {
@@ -432,8 +439,8 @@ private slots:
                 QSKIP("mounting a file system needs root");
             unmount = [&] { QProcess::execute("umount", {target}); };
         } else {
-            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                                      QFile::ExeOther));
+            QVERIFY(
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         }
         const auto cleanUp = qScopeGuard([&] { unmount(); });
         UiScript ui;
@@ -455,10 +462,14 @@ private slots:
         QTest::addColumn<QString>("existing");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("replace");
-        QTest::newRow("a dot in the name, No") << "日志.2025.xlsx" << "日志.2025" << false;
-        QTest::newRow("a dot in the name, Yes") << "日志.2025.xlsx" << "日志.2025" << true;
-        QTest::newRow("no extension, No") << "日志.xlsx" << "日志" << false;
-        QTest::newRow("csv, Yes") << "日志.csv" << "日志.csv" << true;
+        QTest::newRow("a dot in the name, No") << "日志.2025.xlsx"
+                                               << "日志.2025" << false;
+        QTest::newRow("a dot in the name, Yes") << "日志.2025.xlsx"
+                                                << "日志.2025" << true;
+        QTest::newRow("no extension, No") << "日志.xlsx"
+                                          << "日志" << false;
+        QTest::newRow("csv, Yes") << "日志.csv"
+                                  << "日志.csv" << true;
     }
     void replacingIsAskedAboutTheNameWritten()
     {
@@ -541,7 +552,8 @@ private slots:
         saveAs(ui, database);
         gridexport::exportGrid(&view, "账目", "账目");
         QCOMPARE(foreign.texts, QStringList());
-        QCOMPARE(ui.shown(), QStringList({"提示信息|" + database + " 是数据库的文件,不能导出到这里。请换一个文件名。"}));
+        QCOMPARE(ui.shown(),
+                 QStringList({"提示信息|" + database + " 是数据库的文件,不能导出到这里。请换一个文件名。"}));
         QCOMPARE(ui.windowsOpened, QStringList({"exportFileDialog", "exportFileDialog"}));
         QCOMPARE(QFileInfo(database).size(), size);
         DataSet again(accounts);
@@ -577,7 +589,8 @@ private slots:
 
         // The summary: every figure of the totals line, the date range, the
         // balance and the fee kinds.
-        const QRegularExpression figures("现金合计:(\\S+)银行卡:(\\S+)二维码合计:(\\S+) 其中退费:(\\S+)  总合计:(\\S+)");
+        const QRegularExpression figures(
+            "现金合计:(\\S+)银行卡:(\\S+)二维码合计:(\\S+) 其中退费:(\\S+)  总合计:(\\S+)");
         const QRegularExpressionMatch m = figures.match(line);
         QVERIFY(m.hasMatch());
         auto n = [](const QString &text) { return "n:" + QString::number(text.toDouble()); };
@@ -649,9 +662,9 @@ private slots:
             QCOMPARE(rows.write(writer, "日志"), 2);
             writer.finish();
         }
-        QCOMPARE(readCsv(path), QList<QStringList>({{"时间", "内容"},
-                                                     {"2025-09-12 08:00:00", "登录"},
-                                                     {"2025-09-12 08:00:00", "退出,再见"}}));
+        QCOMPARE(readCsv(path),
+                 QList<QStringList>(
+                     {{"时间", "内容"}, {"2025-09-12 08:00:00", "登录"}, {"2025-09-12 08:00:00", "退出,再见"}}));
 
         DataSet read(deskSession()->connection);
         read.open("select content from log order by content");

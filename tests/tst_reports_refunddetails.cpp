@@ -23,10 +23,11 @@ namespace {
 
 void addRefund(qint64 owner, const QString &when, const QString &amount, const QString &method = "现金")
 {
-    testdb::exec(QStringLiteral("insert into tuifei (操作人,日期,用户id,金额,退费方式) values ('收费员','%1','%2','%3','%4')")
-                     .arg(when)
-                     .arg(owner)
-                     .arg(amount, method));
+    testdb::exec(
+        QStringLiteral("insert into tuifei (操作人,日期,用户id,金额,退费方式) values ('收费员','%1','%2','%3','%4')")
+            .arg(when)
+            .arg(owner)
+            .arg(amount, method));
 }
 
 QStringList amounts(QDialog *window)
@@ -91,7 +92,8 @@ private slots:
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("one day: first and last second") << QDate(2027, 3, 1) << QDate(2027, 3, 1) << QStringList({"2", "3"});
+        QTest::newRow("one day: first and last second")
+            << QDate(2027, 3, 1) << QDate(2027, 3, 1) << QStringList({"2", "3"});
         QTest::newRow("day before") << QDate(2027, 2, 28) << QDate(2027, 2, 28) << QStringList({"1"});
         QTest::newRow("three days") << QDate(2027, 2, 28) << QDate(2027, 3, 2) << QStringList({"1", "2", "3", "4"});
         QTest::newRow("start after end") << QDate(2027, 3, 2) << QDate(2027, 2, 28) << QStringList();

@@ -30,10 +30,7 @@ class TestUnit22 : public QObject
         list.sort();
         return list;
     }
-    static int rowOf(QTableView *grid, qint64 id)
-    {
-        return int(gridColumn(grid, 0).indexOf(QString::number(id)));
-    }
+    static int rowOf(QTableView *grid, qint64 id) { return int(gridColumn(grid, 0).indexOf(QString::number(id))); }
     static QString databaseState()
     {
         return testdb::column("select count(*) from log").join(',') + '|' +
@@ -101,9 +98,10 @@ private slots:
         UiScript ui;
         fixture::control<QLineEdit>(&w, "edt1")->setText("  101 ");
         QTest::keyClick(fixture::control<QLineEdit>(&w, "edt1"), Qt::Key_Return);
-        QCOMPARE(fixture::control<DataSet>(&w, "qry1")->sql(), QString("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
-                                        "dlyndx.收费人员 from dlyndx join yonghu on dlyndx.用户ID=yonghu.id where "
-                                        "yonghu.房号 like  '%101%'"));
+        QCOMPARE(fixture::control<DataSet>(&w, "qry1")->sql(),
+                 QString("select dlyndx.id,yonghu.姓名,dlyndx.收费日期,yonghu.房号,dlyndx.收费金额,"
+                         "dlyndx.收费人员 from dlyndx join yonghu on dlyndx.用户ID=yonghu.id where "
+                         "yonghu.房号 like  '%101%'"));
         QAbstractItemModel *m = fixture::control<QTableView>(&w, "dbgrd1")->model();
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
@@ -127,8 +125,9 @@ private slots:
     {
         VoucherLookupWindow w(nullptr);
         fixture::control<QPushButton>(&w, "btn3")->click();
-        QCOMPARE(sorted(gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0)), sorted({QString::number(charged), QString::number(open),
-                                                      QString::number(neighbour), QString::number(elsewhere)}));
+        QCOMPARE(sorted(gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0)),
+                 sorted({QString::number(charged), QString::number(open), QString::number(neighbour),
+                         QString::number(elsewhere)}));
         QVERIFY(!gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0).contains(QString::number(roomless)));
     }
 
@@ -150,10 +149,12 @@ private slots:
         ui.onWindow("reportPreview", capture);
         fixture::control<QLineEdit>(&w, "edt1")->setText("101");
         fixture::control<QPushButton>(&w, "btn3")->click();
-        clickRow(fixture::control<QTableView>(&w, "dbgrd1"), rowOf(fixture::control<QTableView>(&w, "dbgrd1"), neighbour));
+        clickRow(fixture::control<QTableView>(&w, "dbgrd1"),
+                 rowOf(fixture::control<QTableView>(&w, "dbgrd1"), neighbour));
         QCOMPARE(fixture::control<DataSet>(&w, "qry1")->asText("id"), QString::number(neighbour));
         fixture::control<QPushButton>(&w, "btn2")->click();
-        clickRow(fixture::control<QTableView>(&w, "dbgrd1"), rowOf(fixture::control<QTableView>(&w, "dbgrd1"), charged));
+        clickRow(fixture::control<QTableView>(&w, "dbgrd1"),
+                 rowOf(fixture::control<QTableView>(&w, "dbgrd1"), charged));
         fixture::control<QPushButton>(&w, "btn2")->click();
         QCOMPARE(ui.windowsOpened, QStringList({"reportPreview", "reportPreview"}));
         QCOMPARE(numbers, QStringList({QString::number(neighbour), QString::number(charged)}));
@@ -161,9 +162,13 @@ private slots:
         QCOMPARE(totals, QStringList({"80", "300"}));
         QCOMPARE(ui.messages.size(), 0);
         // The window's receipt queries keep the last voucher; nothing is stored.
-        QCOMPARE(fixture::control<DataSet>(&w, "qrydlyndx")->sql(), QString("select * from dlyndx where id ='%1'").arg(charged));
-        QCOMPARE(fixture::control<DataSet>(&w, "qrybill")->sql(), QString("select * from bill where 单号 ='%1'").arg(charged));
-        QCOMPARE(fixture::control<DataSet>(&w, "qryyonghu")->sql(), QString("select * from yonghu where id ='%1'").arg(fixture::control<DataSet>(&w, "qrydlyndx")->asText("用户id")));
+        QCOMPARE(fixture::control<DataSet>(&w, "qrydlyndx")->sql(),
+                 QString("select * from dlyndx where id ='%1'").arg(charged));
+        QCOMPARE(fixture::control<DataSet>(&w, "qrybill")->sql(),
+                 QString("select * from bill where 单号 ='%1'").arg(charged));
+        QCOMPARE(fixture::control<DataSet>(&w, "qryyonghu")->sql(),
+                 QString("select * from yonghu where id ='%1'")
+                     .arg(fixture::control<DataSet>(&w, "qrydlyndx")->asText("用户id")));
         QCOMPARE(fixture::control<DataSet>(&w, "qrybill")->recordCount(), 1);
         QVERIFY(w.isVisible());
         QCOMPARE(databaseState(), before);

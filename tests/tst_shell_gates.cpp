@@ -13,19 +13,32 @@ private slots:
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("database");
         QTest::addColumn<bool>("mustUpdate");
-        QTest::newRow("equal") << "v3.0 2025-08-19" << "v3.0 2025-08-19" << false;
-        QTest::newRow("older date") << "v3.0 2025-08-19" << "v3.0 2025-09-01" << true;
-        QTest::newRow("newer date") << "v3.0 2025-09-01" << "v3.0 2025-08-19" << false;
-        QTest::newRow("empty local") << "" << "v3.0 2025-08-19" << true;
-        QTest::newRow("empty database") << "v3.0 2025-08-19" << "" << false;
-        QTest::newRow("both empty") << "" << "" << false;
-        QTest::newRow("blanks around both") << "  v3.0\t" << "v3.0 " << false;
-        QTest::newRow("blanks only local") << "   " << "" << false;
-        QTest::newRow("text, not numbers: 10 before 9") << "10" << "9" << true;
-        QTest::newRow("9 after 10") << "9" << "10" << false;
-        QTest::newRow("beginning of a longer one") << "v3.0" << "v3.0.1" << true;
-        QTest::newRow("case by code: upper before lower") << "V3" << "v3" << true;
-        QTest::newRow("ideographic space is not a blank") << "v3.0\u3000" << "v3.0" << false;
+        QTest::newRow("equal") << "v3.0 2025-08-19"
+                               << "v3.0 2025-08-19" << false;
+        QTest::newRow("older date") << "v3.0 2025-08-19"
+                                    << "v3.0 2025-09-01" << true;
+        QTest::newRow("newer date") << "v3.0 2025-09-01"
+                                    << "v3.0 2025-08-19" << false;
+        QTest::newRow("empty local") << ""
+                                     << "v3.0 2025-08-19" << true;
+        QTest::newRow("empty database") << "v3.0 2025-08-19"
+                                        << "" << false;
+        QTest::newRow("both empty") << ""
+                                    << "" << false;
+        QTest::newRow("blanks around both") << "  v3.0\t"
+                                            << "v3.0 " << false;
+        QTest::newRow("blanks only local") << "   "
+                                           << "" << false;
+        QTest::newRow("text, not numbers: 10 before 9") << "10"
+                                                        << "9" << true;
+        QTest::newRow("9 after 10") << "9"
+                                    << "10" << false;
+        QTest::newRow("beginning of a longer one") << "v3.0"
+                                                   << "v3.0.1" << true;
+        QTest::newRow("case by code: upper before lower") << "V3"
+                                                          << "v3" << true;
+        QTest::newRow("ideographic space is not a blank") << "v3.0\u3000"
+                                                          << "v3.0" << false;
     }
     void versionGate()
     {

@@ -44,29 +44,75 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("operatorName");
         QTest::addColumn<QString>("permission");
-        QTest::newRow("right") << "张三" << "secret" << true << "张三" << "是";
-        QTest::newRow("administrator") << "系统管理员" << "admin-pw" << true << "系统管理员" << "是";
-        QTest::newRow("wrong password") << "张三" << "Secret" << false << "" << "";
-        QTest::newRow("unknown name") << "王五" << "secret" << false << "" << "";
-        QTest::newRow("password of another account") << "张三" << "admin-pw" << false << "" << "";
-        QTest::newRow("blanks around both") << " \t张三  " << "  secret\t" << true << "张三" << "是";
-        QTest::newRow("blanks inside kept") << "李 四" << "pa ss" << true << "李 四" << "否";
-        QTest::newRow("blanks inside are part of the name") << "李四" << "pa ss" << false << "" << "";
-        QTest::newRow("blanks inside are part of the password") << "李 四" << "pass" << false << "" << "";
-        QTest::newRow("quotes matched literally") << "O'Brien" << "it's" << true << "O'Brien" << "是";
-        QTest::newRow("quote in password wrong") << "O'Brien" << "its" << false << "" << "";
-        QTest::newRow("quote injection") << "张三' or '1'='1" << "x' or '1'='1" << false << "" << "";
-        QTest::newRow("empty password account") << "新人" << "" << true << "新人" << "";
-        QTest::newRow("empty password account, blanks typed") << "新人" << "   " << true << "新人" << "";
-        QTest::newRow("empty password account, text typed") << "新人" << "x" << false << "" << "";
-        QTest::newRow("NULL password is the empty password") << "无密码" << "" << true << "无密码" << "是";
-        QTest::newRow("NULL password, text typed") << "无密码" << "x" << false << "" << "";
-        QTest::newRow("legacy plain text") << "老王" << "plain" << true << "老王" << "否";
-        QTest::newRow("legacy plain text wrong") << "老王" << "plai" << false << "" << "";
-        QTest::newRow("several accounts: first that matches") << "重名" << "a" << true << "重名" << "first a";
-        QTest::newRow("several accounts: only the second matches") << "重名" << "b" << true << "重名" << "only b";
-        QTest::newRow("ideographic space is not trimmed") << "张三\u3000" << "secret" << false << "" << "";
-        QTest::newRow("empty name") << "" << "" << false << "" << "";
+        QTest::newRow("right") << "张三"
+                               << "secret" << true << "张三"
+                               << "是";
+        QTest::newRow("administrator") << "系统管理员"
+                                       << "admin-pw" << true << "系统管理员"
+                                       << "是";
+        QTest::newRow("wrong password") << "张三"
+                                        << "Secret" << false << ""
+                                        << "";
+        QTest::newRow("unknown name") << "王五"
+                                      << "secret" << false << ""
+                                      << "";
+        QTest::newRow("password of another account") << "张三"
+                                                     << "admin-pw" << false << ""
+                                                     << "";
+        QTest::newRow("blanks around both") << " \t张三  "
+                                            << "  secret\t" << true << "张三"
+                                            << "是";
+        QTest::newRow("blanks inside kept") << "李 四"
+                                            << "pa ss" << true << "李 四"
+                                            << "否";
+        QTest::newRow("blanks inside are part of the name") << "李四"
+                                                            << "pa ss" << false << ""
+                                                            << "";
+        QTest::newRow("blanks inside are part of the password") << "李 四"
+                                                                << "pass" << false << ""
+                                                                << "";
+        QTest::newRow("quotes matched literally") << "O'Brien"
+                                                  << "it's" << true << "O'Brien"
+                                                  << "是";
+        QTest::newRow("quote in password wrong") << "O'Brien"
+                                                 << "its" << false << ""
+                                                 << "";
+        QTest::newRow("quote injection") << "张三' or '1'='1"
+                                         << "x' or '1'='1" << false << ""
+                                         << "";
+        QTest::newRow("empty password account") << "新人"
+                                                << "" << true << "新人"
+                                                << "";
+        QTest::newRow("empty password account, blanks typed") << "新人"
+                                                              << "   " << true << "新人"
+                                                              << "";
+        QTest::newRow("empty password account, text typed") << "新人"
+                                                            << "x" << false << ""
+                                                            << "";
+        QTest::newRow("NULL password is the empty password") << "无密码"
+                                                             << "" << true << "无密码"
+                                                             << "是";
+        QTest::newRow("NULL password, text typed") << "无密码"
+                                                   << "x" << false << ""
+                                                   << "";
+        QTest::newRow("legacy plain text") << "老王"
+                                           << "plain" << true << "老王"
+                                           << "否";
+        QTest::newRow("legacy plain text wrong") << "老王"
+                                                 << "plai" << false << ""
+                                                 << "";
+        QTest::newRow("several accounts: first that matches") << "重名"
+                                                              << "a" << true << "重名"
+                                                              << "first a";
+        QTest::newRow("several accounts: only the second matches") << "重名"
+                                                                   << "b" << true << "重名"
+                                                                   << "only b";
+        QTest::newRow("ideographic space is not trimmed") << "张三\u3000"
+                                                          << "secret" << false << ""
+                                                          << "";
+        QTest::newRow("empty name") << ""
+                                    << "" << false << ""
+                                    << "";
     }
     void check()
     {

@@ -80,8 +80,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("charge");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("may charge") << "收费员" << " 是 " << false;
-        QTest::newRow("may not charge") << "查询员" << "否" << true;
+        QTest::newRow("may charge") << "收费员"
+                                    << " 是 " << false;
+        QTest::newRow("may not charge") << "查询员"
+                                        << "否" << true;
         QTest::newRow("NULL charge") << "新人" << QString() << true;
     }
     void wholePath()
@@ -111,30 +113,34 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("Velmora专用管理系统v3.0 2025-08-19"));
 
         bool checked = false;
-        connect(window, &MainWindow::firstShowingDone, window, [&] {
-            QVERIFY(window->isVisible());
-            QVERIFY(window->isMaximized());
-            QCOMPARE(window->panelText(3), "【" + name + "】");
-            fixture::control<QToolButton>(window, "btn1")->click();
-            fixture::control<QAction>(window, "N4")->trigger();
-            ui.answer(QMessageBox::No);
-            window->close();
-            QApplication::processEvents();
-            QVERIFY(window->isVisible());
-            checked = true;
-            ui.answer(QMessageBox::Yes);
-            window->close();
-        }, Qt::QueuedConnection);
+        connect(
+            window, &MainWindow::firstShowingDone, window,
+            [&] {
+                QVERIFY(window->isVisible());
+                QVERIFY(window->isMaximized());
+                QCOMPARE(window->panelText(3), "【" + name + "】");
+                fixture::control<QToolButton>(window, "btn1")->click();
+                fixture::control<QAction>(window, "N4")->trigger();
+                ui.answer(QMessageBox::No);
+                window->close();
+                QApplication::processEvents();
+                QVERIFY(window->isVisible());
+                checked = true;
+                ui.answer(QMessageBox::Yes);
+                window->close();
+            },
+            Qt::QueuedConnection);
 
         QCOMPARE(program.exec(), 0);
         QVERIFY(checked);
         QCOMPARE(listed, QStringList({"系统管理员", name}));
-        QCOMPARE(ui.windowsOpened,
-                 refused ? QStringList({"TForm3"}) : QStringList({"TForm3", "TForm4", "TForm4"}));
+        QCOMPARE(ui.windowsOpened, refused ? QStringList({"TForm3"}) : QStringList({"TForm3", "TForm4", "TForm4"}));
         QStringList expected = {"系统提示|对不起,密码错误!"};
         if (refused)
-            expected << "提示信息|对不起,你没有收费权限!" << "提示信息|对不起,你没有收费权限!";
-        expected << "关闭确认|你确定要关闭本系统吗?" << "关闭确认|你确定要关闭本系统吗?";
+            expected << "提示信息|对不起,你没有收费权限!"
+                     << "提示信息|对不起,你没有收费权限!";
+        expected << "关闭确认|你确定要关闭本系统吗?"
+                 << "关闭确认|你确定要关闭本系统吗?";
         QCOMPARE(ui.shown(), expected);
         QCOMPARE(shared.currentOperator, name);
         QStringList log = {name + ",进行了登陆操作的操作!"};
@@ -149,14 +155,22 @@ private slots:
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("database");
         QTest::addColumn<bool>("stopped");
-        QTest::newRow("equal") << "v3.0 2025-08-19" << "v3.0 2025-08-19" << false;
-        QTest::newRow("older") << "v3.0 2025-08-19" << "v3.0 2025-09-01" << true;
-        QTest::newRow("newer") << "v3.0 2025-09-01" << "v3.0 2025-08-19" << false;
-        QTest::newRow("empty local") << "" << "v3.0 2025-08-19" << true;
-        QTest::newRow("both empty") << "" << "" << false;
-        QTest::newRow("blanks around") << "  v3.0 2025-08-19" << "v3.0 2025-08-19 " << false;
-        QTest::newRow("10 sorts before 9") << "10" << "9" << true;
-        QTest::newRow("9 sorts after 10") << "9" << "10" << false;
+        QTest::newRow("equal") << "v3.0 2025-08-19"
+                               << "v3.0 2025-08-19" << false;
+        QTest::newRow("older") << "v3.0 2025-08-19"
+                               << "v3.0 2025-09-01" << true;
+        QTest::newRow("newer") << "v3.0 2025-09-01"
+                               << "v3.0 2025-08-19" << false;
+        QTest::newRow("empty local") << ""
+                                     << "v3.0 2025-08-19" << true;
+        QTest::newRow("both empty") << ""
+                                    << "" << false;
+        QTest::newRow("blanks around") << "  v3.0 2025-08-19"
+                                       << "v3.0 2025-08-19 " << false;
+        QTest::newRow("10 sorts before 9") << "10"
+                                           << "9" << true;
+        QTest::newRow("9 sorts after 10") << "9"
+                                          << "10" << false;
     }
     void versionGate()
     {

@@ -84,7 +84,8 @@ private slots:
 
         QWidget hiddenWindow;
         hiddenWindow.setGeometry(0, 0, 200, 100);
-        auto refusal = prompt::makeBox(&hiddenWindow, "请选择收费方式", "提示信息", QMessageBox::Warning, QMessageBox::Ok);
+        auto refusal =
+            prompt::makeBox(&hiddenWindow, "请选择收费方式", "提示信息", QMessageBox::Warning, QMessageBox::Ok);
         QCOMPARE(refusal->button(QMessageBox::Ok)->text(), QString("确定"));
         QCOMPARE(refusal->parentWidget(), nullptr);
         refusal->show();
@@ -236,7 +237,8 @@ private slots:
         QApplication::setActiveWindow(&dialog);
         auto *nameBox = fixture::control<QComboBox>(&dialog, "cbb1");
         fixture::control<QLineEdit>(&dialog, "edt1")->setText("admin-pw");
-        QWidget *target = from == "cbb1" ? static_cast<QWidget *>(nameBox->lineEdit()) : fixture::control<QLineEdit>(&dialog, "edt1");
+        QWidget *target =
+            from == "cbb1" ? static_cast<QWidget *>(nameBox->lineEdit()) : fixture::control<QLineEdit>(&dialog, "edt1");
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         QVERIFY(ui.messages.isEmpty());
@@ -289,8 +291,10 @@ private slots:
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("version");
-        QTest::newRow("stored") << "update system set version=' v4 2026-01-01 '" << " v4 2026-01-01 ";
-        QTest::newRow("no row") << "delete from system" << "";
+        QTest::newRow("stored") << "update system set version=' v4 2026-01-01 '"
+                                << " v4 2026-01-01 ";
+        QTest::newRow("no row") << "delete from system"
+                                << "";
     }
     void creationReadsTheDatabaseVersion()
     {
@@ -364,7 +368,8 @@ private slots:
                                     "【信息查询】", "  N7:报表查询", "  N5:应收查询", "  N14:单据查询", "【系统】",
                                     "  N9:关于系统", "  N12:系统日志", "  N10:-", "  N11:退出系统"}));
 
-        QVERIFY(fixture::control<QWidget>(&window, "img1")->parentWidget() == fixture::control<QFrame>(&window, "Panel1"));
+        QVERIFY(fixture::control<QWidget>(&window, "img1")->parentWidget() ==
+                fixture::control<QFrame>(&window, "Panel1"));
         QCOMPARE(window.centralWidget(), fixture::control<QFrame>(&window, "Panel1"));
         QVERIFY(!window.windowIcon().isNull());
     }
@@ -385,9 +390,9 @@ private slots:
             QString text;
         };
         const QList<Panel> panels = {
-            {100, Qt::AlignRight, "当前时间是:"}, {150, Qt::AlignHCenter, "*"},
+            {100, Qt::AlignRight, "当前时间是:"},   {150, Qt::AlignHCenter, "*"},
             {100, Qt::AlignHCenter, "当前操作员:"}, {100, Qt::AlignHCenter, "【】"},
-            {100, Qt::AlignRight, "开发信息:"},    {-1, Qt::AlignLeft, maker::contactLine()},
+            {100, Qt::AlignRight, "开发信息:"},     {-1, Qt::AlignLeft, maker::contactLine()},
         };
         for (int i = 0; i < panels.size(); ++i) {
             auto *label = fixture::control<QLabel>(&window, QStringLiteral("panel%1").arg(i).toLatin1().constData());
@@ -533,15 +538,15 @@ private slots:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<QString>("latest");
         QTest::addColumn<QString>("local");
-        QTest::newRow("both versions")
-            << "update system set version='v3.1 2025-10-01'" << QByteArray()
-            << "最新版本:v3.1 2025-10-01" << "本地版本:v3.0 2025-08-19";
-        QTest::newRow("shown untrimmed")
-            << "update system set version=' v3.1 '" << QByteArray("[服务器地址]\n地址=@CS@\n版本= v2 \n")
-            << "最新版本: v3.1 " << "本地版本: v2 ";
+        QTest::newRow("both versions") << "update system set version='v3.1 2025-10-01'" << QByteArray()
+                                       << "最新版本:v3.1 2025-10-01"
+                                       << "本地版本:v3.0 2025-08-19";
+        QTest::newRow("shown untrimmed") << "update system set version=' v3.1 '"
+                                         << QByteArray("[服务器地址]\n地址=@CS@\n版本= v2 \n") << "最新版本: v3.1 "
+                                         << "本地版本: v2 ";
         QTest::newRow("no system row, no key")
-            << "delete from system" << QByteArray("[服务器地址]\n地址=@CS@\n")
-            << "最新版本:" << "本地版本:";
+            << "delete from system" << QByteArray("[服务器地址]\n地址=@CS@\n") << "最新版本:"
+            << "本地版本:";
     }
     void aboutBox()
     {

@@ -75,14 +75,15 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Creates the tables of the front-desk client, its fixed rows and the administrator account.\n"
-        "The administrator's initial password is read from the environment variable\n"
-        "VELMORA_ADMIN_PASSWORD or from --admin-password-file; without one it stays empty."));
+    parser.setApplicationDescription(
+        QStringLiteral("Creates the tables of the front-desk client, its fixed rows and the administrator account.\n"
+                       "The administrator's initial password is read from the environment variable\n"
+                       "VELMORA_ADMIN_PASSWORD or from --admin-password-file; without one it stays empty."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("connection"),
                                  QStringLiteral("Connection string, as in id.ini (sqlite:FILE or postgresql:...)"));
-    QCommandLineOption replace(QStringLiteral("replace"), QStringLiteral("Drop the existing tables and create them anew."));
+    QCommandLineOption replace(QStringLiteral("replace"),
+                               QStringLiteral("Drop the existing tables and create them anew."));
     QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                  QStringLiteral("Leave a database that already has the tables alone and succeed."));
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Add demo owners, vouchers, lines and refunds."));

@@ -91,7 +91,8 @@ QString askPath(QWidget *window, const QString &title, const Connection &connect
     QString folder = startFolder();
     QString name = proposedName(title);
     for (;;) {
-        const auto dialog = filedialog::create(window, caption(), folder, XlsxFilter + QStringLiteral(";;") + CsvFilter);
+        const auto dialog =
+            filedialog::create(window, caption(), folder, XlsxFilter + QStringLiteral(";;") + CsvFilter);
         dialog->setObjectName(QStringLiteral("exportFileDialog"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
@@ -167,8 +168,8 @@ QList<DataSetExport::Column> shownColumns(const QTableView *view)
 
 QString proposedName(const QString &title)
 {
-    return (title.isEmpty() ? QStringLiteral("导出") : title) + QLatin1Char('_') + appclock::now().date().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(".xlsx");
+    return (title.isEmpty() ? QStringLiteral("导出") : title) + QLatin1Char('_') +
+           appclock::now().date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
 }
 
 void exportGrid(QTableView *view)
@@ -212,8 +213,7 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
         const QString totalText = QString::number(total);
         SheetWriter writer(path);
         written = rows.write(writer, sheetName(sheet), [&](qint64 done) {
-            progress.setLabelText(
-                QStringLiteral("正在导出 %1 / %2 行…").arg(QString::number(done), totalText));
+            progress.setLabelText(QStringLiteral("正在导出 %1 / %2 行…").arg(QString::number(done), totalText));
             progress.setValue(int(std::min(total, done) / scale));
             return !progress.wasCanceled();
         });

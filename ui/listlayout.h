@@ -52,9 +52,9 @@ private:
 
 struct GridLook
 {
-    int cellPixels = 0;        // type size of the cells; 0 keeps the window's
-    bool smallTitles = true;   // titles and row indicator in the small default type
-    bool editable = false;     // cells edited in place
+    int cellPixels = 0; // type size of the cells; 0 keeps the window's
+    bool smallTitles = true; // titles and row indicator in the small default type
+    bool editable = false; // cells edited in place
 };
 
 class Builder

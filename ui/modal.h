@@ -12,8 +12,7 @@ int exec(QDialog *dialog);
 void setHook(Hook hook); // nullptr restores the real modal loop
 
 // Creates a fresh window, shows it modally and destroys it when it has closed.
-template <typename Window, typename... Args>
-int open(QWidget *parent, Args &&...args)
+template <typename Window, typename... Args> int open(QWidget *parent, Args &&...args)
 {
     Window window(parent, std::forward<Args>(args)...);
     return exec(&window);

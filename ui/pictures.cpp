@@ -29,8 +29,7 @@ QIcon programIcon()
 
 } // namespace pictures
 
-Picture::Picture(const QString &name, QWidget *parent)
-    : QWidget(parent), m_name(name)
+Picture::Picture(const QString &name, QWidget *parent) : QWidget(parent), m_name(name)
 {
     pictures::init();
     m_renderer = new QSvgRenderer(QStringLiteral(":/pictures/%1.svg").arg(name), this);

@@ -14,8 +14,8 @@ Handler &handler()
 }
 } // namespace
 
-QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QString &caption,
-                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QString &caption, QMessageBox::Icon icon,
+                                QMessageBox::StandardButtons buttons)
 {
     if (handler())
         return handler()({text, caption, icon, buttons});
@@ -37,8 +37,8 @@ std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &text, const
     // narrow for its caption beside the window buttons.
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
         const int captionRoom = box->fontMetrics().horizontalAdvance(caption) + CaptionMargin;
-        grid->addItem(new QSpacerItem(captionRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
-                      0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(captionRoom, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
     }
     return box;
 }
@@ -50,8 +50,7 @@ void warn(QWidget *parent, const QString &text, const QString &caption)
 
 bool confirm(QWidget *parent, const QString &text, const QString &caption)
 {
-    return ask(parent, text, caption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return ask(parent, text, caption, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString errorCaption()

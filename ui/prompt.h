@@ -23,8 +23,8 @@ struct Request
 
 using Handler = std::function<QMessageBox::StandardButton(const Request &)>;
 
-QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QString &caption,
-                                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
+QMessageBox::StandardButton ask(QWidget *parent, const QString &text, const QString &caption, QMessageBox::Icon icon,
+                                QMessageBox::StandardButtons buttons);
 
 // The real box ask() shows when no handler is installed: centred on the
 // screen when its parent is not visible, never narrower than its caption
@@ -52,8 +52,7 @@ void setHandler(Handler handler);
 // Runs an action; a Failure (a database error, a template that cannot be
 // read, ...) ends it there and is shown in the standard error box.
 // Returns false when the action ended with an error.
-template <typename F>
-bool guard(QWidget *parent, F &&action)
+template <typename F> bool guard(QWidget *parent, F &&action)
 {
     try {
         action();
