@@ -166,4 +166,24 @@ QString series(int n)
         .arg(n);
 }
 
+void refuse(const QString &operation, const QString &table, const QString &message)
+{
+    if (engine() == Engine::Postgres) {
+        exec(QStringLiteral("create or replace function keep_%1() returns trigger language plpgsql as "
+                            "$$ begin raise exception '%2'; end $$")
+                 .arg(table, message));
+        exec(QStringLiteral("create trigger keep before %1 on %2 for each row execute function keep_%2()")
+                 .arg(operation, table));
+    } else {
+        exec(QStringLiteral("create trigger keep before %1 on %2 begin select raise(abort, '%3'); end")
+                 .arg(operation, table, message));
+    }
+}
+
+void dropRefusal(const QString &table)
+{
+    exec(engine() == Engine::Postgres ? QStringLiteral("drop trigger keep on %1").arg(table)
+                                      : QStringLiteral("drop trigger keep"));
+}
+
 } // namespace testdb

@@ -42,5 +42,10 @@ QString series(int n);
 QStringList column(const QString &sql);
 QString scalar(const QString &sql);
 void exec(const QString &sql);
+// A trigger named "keep" that refuses every `operation` ("insert", "delete",
+// "update") on the table with the message, on either engine; dropped with
+// dropRefusal(table).
+void refuse(const QString &operation, const QString &table, const QString &message);
+void dropRefusal(const QString &table);
 
 } // namespace testdb

@@ -301,13 +301,7 @@ private slots:
         const QString owner = addOwner(" 孙八 ", "7-701", "80", "2026-06-30");
         Desk desk(owner);
         desk.add("物业费(住宅)", "1440", QDate(2027, 6, 30));
-        if (testdb::engine() == Engine::Postgres) {
-            testdb::exec("create function keep_log() returns trigger language plpgsql as "
-                         "$$ begin raise exception 'log kept out'; end $$");
-            testdb::exec("create trigger keep before insert on log for each row execute function keep_log()");
-        } else {
-            testdb::exec("create trigger keep before insert on log begin select raise(abort, 'log kept out'); end");
-        }
+        testdb::refuse("insert", "log", "log kept out");
         const QDateTime when(QDate(2026, 7, 1), QTime(9, 0));
         try {
             desk.voucher.charge("现金", "1440", "收费员", when);
@@ -320,7 +314,7 @@ private slots:
         QCOMPARE(paidUntil(owner), QString("2026-06-30"));
         QCOMPARE(testdb::column("select content from log"), QStringList());
 
-        testdb::exec(testdb::engine() == Engine::Postgres ? "drop trigger keep on log" : "drop trigger keep");
+        testdb::dropRefusal("log");
         desk.voucher.charge("现金", "1440", "收费员", when);
         QCOMPARE(testdb::scalar("select 状态 from dlyndx where id=" + desk.voucher.id()), QString("1"));
         QCOMPARE(testdb::column("select content from log"),

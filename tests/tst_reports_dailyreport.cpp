@@ -592,13 +592,7 @@ private slots:
     // success message; the error is shown.
     void failedDeletionChangesNothing()
     {
-        if (testdb::engine() == Engine::Postgres) {
-            testdb::exec("create function keep_voucher() returns trigger language plpgsql as "
-                         "$$ begin raise exception 'voucher kept'; end $$");
-            testdb::exec("create trigger keep before delete on dlyndx for each row execute function keep_voucher()");
-        } else {
-            testdb::exec("create trigger keep before delete on dlyndx begin select raise(abort, 'voucher kept'); end");
-        }
+        testdb::refuse("delete", "dlyndx", "voucher kept");
         shared.currentOperator = "系统管理员";
         const QString before = state();
         DailyReportWindow w(nullptr);
@@ -635,13 +629,7 @@ private slots:
         const int row = int(gridColumn(grid(&w), 0).lastIndexOf(QString::number(today)));
         clickRow(grid(&w), row);
         if (logFails) {
-            if (testdb::engine() == Engine::Postgres) {
-                testdb::exec("create function keep_log() returns trigger language plpgsql as "
-                             "$$ begin raise exception 'log kept out'; end $$");
-                testdb::exec("create trigger keep before insert on log for each row execute function keep_log()");
-            } else {
-                testdb::exec("create trigger keep before insert on log begin select raise(abort, 'log kept out'); end");
-            }
+            testdb::refuse("insert", "log", "log kept out");
         } else {
             testdb::exec(QString("delete from bill where 单号=%1").arg(today));
             testdb::exec(QString("delete from dlyndx where id=%1").arg(today));
