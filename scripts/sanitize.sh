@@ -6,15 +6,7 @@
 # after the ordinary tests; VELMORA_SKIP_SANITIZE=1 skips it there (except in CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  export CCACHE_BASEDIR="$PWD"
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-werror=()
-if [ -n "${CI:-}" ]; then
-  werror=(-DVELMORA_WERROR=ON)
-fi
+source scripts/cmakeargs.sh
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON "${launcher[@]}" "${werror[@]}" \
   >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target velmora_core_tests
