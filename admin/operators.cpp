@@ -12,11 +12,6 @@ QString administrator()
     return QStringLiteral("系统管理员");
 }
 
-bool isAdministrator(const QString &operatorName)
-{
-    return textutil::trim(operatorName) == administrator();
-}
-
 QString listStatement(bool forAdministrator)
 {
     // Never 密码: a grid's cells are readable by every operator (through the
@@ -34,13 +29,18 @@ QString addRefusal(Connection &connection, const QString &name)
     return same.isEmpty() ? QString() : QStringLiteral("用户名不能重复,请注意!");
 }
 
-void add(DataSet &list, const QString &name)
+void add(DataSet &list, const QString &name, const QString &administratorName)
 {
     // One statement: the name and the empty text, not NULL, as the password
     // (no password yet); the list holds no password column to write it into.
+    // The log entry commits with the account.
     const QString account = textutil::trim(name);
-    list.connection().exec(QStringLiteral("insert into users (用户名,密码) values (") + textutil::quote(account) +
-                           QStringLiteral(",'')"));
+    Connection &connection = list.connection();
+    Transaction transaction(connection);
+    connection.exec(QStringLiteral("insert into users (用户名,密码) values (") + textutil::quote(account) +
+                    QStringLiteral(",'')"));
+    writeLog(connection, QStringLiteral("增加人员:") + account, administratorName);
+    transaction.commit();
     list.open();
     int added = -1;
     for (list.first(); !list.eof(); list.next())
@@ -58,6 +58,26 @@ QString deleteRefusal(const QString &name, const QString &currentOperator)
     if (account == textutil::trim(currentOperator))
         return QStringLiteral("自己不可以删除自己!");
     return QString();
+}
+
+void remove(DataSet &list, const QString &administratorName)
+{
+    if (!list.hasCurrentRow())
+        throw DbError(QStringLiteral("没有选中人员"));
+    Connection &connection = list.connection();
+    const QString account = textutil::trim(list.asText(QStringLiteral("用户名")));
+    const QString key = textutil::quote(list.asText(QStringLiteral("编号")));
+    // The account row decides: one another desk deleted meanwhile is
+    // reported, not logged as deleted again.
+    Transaction transaction(connection);
+    if (connection.execCount(QStringLiteral("delete from users where 编号=") + key) != 1)
+        throw DbError(QStringLiteral("这个人员已被删除"));
+    writeLog(connection, QStringLiteral("删除人员:") + account, administratorName);
+    transaction.commit();
+    const int row = list.currentRow();
+    list.open();
+    if (!list.isEmpty())
+        list.setCurrentRow(qMin(row, list.recordCount() - 1));
 }
 
 namespace {

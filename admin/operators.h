@@ -11,7 +11,6 @@ namespace operators {
 
 // The administrator's account name.
 QString administrator();
-bool isAdministrator(const QString &operatorName);
 
 // The accounts list; the administrator also sees who may charge (开票). It
 // never holds the password hashes.
@@ -20,13 +19,17 @@ QString listStatement(bool forAdministrator);
 // The warning before adding `name` (trimmed; must not be empty), or the empty
 // text: a name that an account already has. Throws DbError.
 QString addRefusal(Connection &connection, const QString &name);
-// Adds the account (the name trimmed, the empty password) and reads the list
-// again, the new account current.
-void add(DataSet &list, const QString &name);
+// Adds the account (the name trimmed, the empty password) with its
+// operation-log entry, and reads the list again, the new account current.
+void add(DataSet &list, const QString &name, const QString &administratorName);
 
 // The warning before deleting the account `name` as `currentOperator`, or the
 // empty text: the administrator's account and one's own are never deleted.
 QString deleteRefusal(const QString &name, const QString &currentOperator);
+
+// Deletes the list's current account with its operation-log entry, and
+// reads the list again. An account already gone is an error.
+void remove(DataSet &list, const QString &administratorName);
 
 // The administrator's changes to the list's current account, each written
 // together with its operation-log entry, and the list's row re-read.

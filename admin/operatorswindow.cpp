@@ -8,6 +8,7 @@
 #include "ui/listlayout.h"
 #include "ui/look.h"
 #include "ui/prompt.h"
+#include "ui/rights.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,7 @@
 #include <QTableView>
 
 OperatorsWindow::OperatorsWindow(QWidget *parent)
-    : FormDialog(parent), m_administrator(operators::isAdministrator(shared.currentOperator))
+    : FormDialog(parent), m_administrator(permissions::current().administrator)
 {
     setObjectName(QStringLiteral("TForm20"));
     setWindowTitle(QStringLiteral("人员管理"));
@@ -38,9 +39,11 @@ OperatorsWindow::OperatorsWindow(QWidget *parent)
     withdrawButton = bottom.button(QStringLiteral("取消开票"), "btn5");
     resetPasswordButton = bottom.button(QStringLiteral("清空密码"), "btn6");
     closeButton = bottom.button(QStringLiteral("关闭"), "btn3");
-    // The administrator's own tools; the window of any other operator has none.
-    for (QPushButton *b : {grantButton, withdrawButton, resetPasswordButton})
-        b->setVisible(m_administrator);
+    // The administrator's own tools; the window of any other operator has
+    // none of what changes an account, it only lists them.
+    for (QWidget *w : std::initializer_list<QWidget *>{nameLabel, nameEdit, addButton, deleteButton, grantButton,
+                                                       withdrawButton, resetPasswordButton})
+        w->setVisible(m_administrator);
 
     connect(addButton, &QPushButton::clicked, this, &OperatorsWindow::onAddClicked);
     connect(deleteButton, &QPushButton::clicked, this, &OperatorsWindow::onDeleteClicked);
@@ -70,6 +73,8 @@ void OperatorsWindow::setColumnWidths()
 
 void OperatorsWindow::onAddClicked()
 {
+    if (!rights::permit(this, permissions::Command::AddOperator))
+        return;
     const QString name = textutil::trim(nameEdit->text());
     if (name.isEmpty())
         return;
@@ -79,7 +84,7 @@ void OperatorsWindow::onAddClicked()
             prompt::warn(this, refusal);
             return;
         }
-        operators::add(*accounts, name);
+        operators::add(*accounts, name, shared.currentOperator);
         setColumnWidths();
         nameEdit->clear();
     });
@@ -87,7 +92,7 @@ void OperatorsWindow::onAddClicked()
 
 void OperatorsWindow::onDeleteClicked()
 {
-    if (!accounts->hasCurrentRow())
+    if (!rights::permit(this, permissions::Command::DeleteOperator) || !accounts->hasCurrentRow())
         return;
     const QString refusal =
         operators::deleteRefusal(accounts->asText(QStringLiteral("用户名")), shared.currentOperator);
@@ -95,7 +100,12 @@ void OperatorsWindow::onDeleteClicked()
         prompt::warn(this, refusal);
         return;
     }
-    prompt::guard(this, [&] { accounts->deleteCurrent(); });
+    if (!confirmFor(QStringLiteral("确定删除人员%1吗?")))
+        return;
+    prompt::guard(this, [&] {
+        operators::remove(*accounts, shared.currentOperator);
+        setColumnWidths();
+    });
 }
 
 void OperatorsWindow::onCloseClicked()
@@ -105,7 +115,7 @@ void OperatorsWindow::onCloseClicked()
 
 bool OperatorsWindow::confirmFor(const QString &question)
 {
-    if (!m_administrator || !accounts->hasCurrentRow())
+    if (!accounts->hasCurrentRow())
         return false;
     return prompt::confirm(this, question.arg(textutil::trim(accounts->asText(QStringLiteral("用户名")))),
                            QStringLiteral("人员确认"));
@@ -113,7 +123,7 @@ bool OperatorsWindow::confirmFor(const QString &question)
 
 void OperatorsWindow::onGrantClicked()
 {
-    if (!confirmFor(QStringLiteral("确定允许%1开票吗?")))
+    if (!rights::permit(this, permissions::Command::GrantCharging) || !confirmFor(QStringLiteral("确定允许%1开票吗?")))
         return;
     prompt::guard(this, [&] {
         operators::setChargePermission(*accounts, true, shared.currentOperator);
@@ -123,7 +133,7 @@ void OperatorsWindow::onGrantClicked()
 
 void OperatorsWindow::onWithdrawClicked()
 {
-    if (!confirmFor(QStringLiteral("确定取消%1的开票权限吗?")))
+    if (!rights::permit(this, permissions::Command::GrantCharging) || !confirmFor(QStringLiteral("确定取消%1的开票权限吗?")))
         return;
     prompt::guard(this, [&] {
         operators::setChargePermission(*accounts, false, shared.currentOperator);
@@ -133,7 +143,7 @@ void OperatorsWindow::onWithdrawClicked()
 
 void OperatorsWindow::onResetPasswordClicked()
 {
-    if (!confirmFor(QStringLiteral("确定清空%1的密码吗?")))
+    if (!rights::permit(this, permissions::Command::ResetPassword) || !confirmFor(QStringLiteral("确定清空%1的密码吗?")))
         return;
     prompt::guard(this, [&] {
         operators::resetPassword(*accounts, shared.currentOperator);

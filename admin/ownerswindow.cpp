@@ -3,10 +3,13 @@
 #include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
+#include "admin/ownerregister.h"
+#include "ui/rights.h"
 #include "ui/grid.h"
 #include "ui/listlayout.h"
 #include "ui/prompt.h"
 
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,17 @@ class KeepRefusedText : public QStyledItemDelegate
 {
 public:
     explicit KeepRefusedText(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    // The paid-until date opens for the administrator only; for everyone
+    // else every way into the cell (double-click, F2, typing) says why not.
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const QString column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::EditRole).toString();
+        if (column == ownerregister::paidUntilColumn() && !rights::permit(m_view, permissions::Command::EditPaidUntil))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
@@ -56,13 +70,17 @@ private:
 
 } // namespace
 
-OwnersWindow::OwnersWindow(QWidget *parent) : FormDialog(parent)
+OwnersWindow::OwnersWindow(QWidget *parent)
+    : FormDialog(parent),
+      m_audit(std::make_unique<ownerregister::Audit>(
+          shared.currentOperator, permissions::allows(permissions::current(), permissions::Command::EditPaidUntil)))
 {
     setObjectName(QStringLiteral("TForm15"));
     setWindowTitle(QStringLiteral("业主管理"));
     setSizableMaximised();
 
     owners = sharedQuery("qry1");
+    owners->setWriteWatcher(m_audit.get());
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1", 27);
@@ -143,6 +161,11 @@ void OwnersWindow::onAddClicked()
 {
     prompt::guard(this, [&] {
         owners->append();
+        // The clerk types into the new row at once: in view, on its name.
+        const QModelIndex name =
+            ownersGrid->model()->index(owners->currentRow(), owners->fieldIndex(QStringLiteral("姓名")));
+        ownersGrid->setCurrentIndex(name);
+        ownersGrid->scrollTo(name);
         ownersGrid->setFocus();
     });
 }
@@ -150,4 +173,35 @@ void OwnersWindow::onAddClicked()
 void OwnersWindow::onCloseClicked()
 {
     close();
+}
+
+bool OwnersWindow::mayClose()
+{
+    const DataSet::State state = owners->state();
+    if (state != DataSet::State::Insert && state != DataSet::State::Edit)
+        return true;
+    // A row the database refused stays in editing: the clerk may give it up
+    // rather than be held in the window.
+    const QString question = state == DataSet::State::Insert ? QStringLiteral("新增的业主还没有保存,放弃它吗?")
+                                                              : QStringLiteral("修改还没有保存,放弃修改吗?");
+    if (!prompt::confirm(this, question, QStringLiteral("关闭确认")))
+        return false;
+    if (QWidget *editor = ownersGrid->indexWidget(ownersGrid->currentIndex()))
+        editor->hide();
+    owners->cancel();
+    return true;
+}
+
+void OwnersWindow::closeEvent(QCloseEvent *event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    FormDialog::closeEvent(event);
+}
+
+OwnersWindow::~OwnersWindow()
+{
+    owners->setWriteWatcher(nullptr); // the audit goes before the dataset
 }

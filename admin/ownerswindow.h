@@ -1,7 +1,13 @@
 #pragma once
 #include "ui/formdialog.h"
 
+#include <memory>
+
 class DataSet;
+class QCloseEvent;
+namespace ownerregister {
+class Audit;
+}
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -9,12 +15,15 @@ class QTableView;
 
 // Form TForm15 (unit userguanli): the owner register.
 // "业主管理": the owner register. Owners are added and corrected in place in
-// the grid; a search narrows the list by name, mobile or room number.
+// the grid; a search narrows the list by name, mobile or room number. Every
+// change written is logged with its old and new values; the paid-until date
+// is the administrator's to change.
 class OwnersWindow : public FormDialog
 {
     Q_OBJECT
 public:
     explicit OwnersWindow(QWidget *parent = nullptr);
+    ~OwnersWindow() override;
 
 private:
     void onFirstShow() override;
@@ -25,6 +34,11 @@ private:
     void listAll();
     void search(const QString &text);
     void setColumnWidths();
+    // Asks before an unsaved row is given up; false keeps the window open.
+    bool mayClose();
+    void closeEvent(QCloseEvent *event) override;
+
+    std::unique_ptr<ownerregister::Audit> m_audit; // the log of every change written
 
     DataSet *owners;
     QLabel *searchLabel;

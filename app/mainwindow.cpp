@@ -9,11 +9,13 @@
 #include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/prompt.h"
+#include "ui/rights.h"
 #include "app/startup.h"
 #include "ui/termination.h"
 #include "charge/frontdeskwindow.h"
 #include "data/clock.h"
 #include "data/desksession.h"
+#include "data/permissions.h"
 #include "data/gates.h"
 #include "data/inifile.h"
 #include "reports/voucherlookupwindow.h"
@@ -237,34 +239,39 @@ void MainWindow::showClock()
     clockTimer->start(appclock::msecsToNextSecond(QDateTime::currentMSecsSinceEpoch()));
 }
 
-// Commands.
+// Commands. Every route to a command (menu, tool bar) comes here, and each
+// asks the one table of rights first.
+
+bool MainWindow::permits(permissions::Command command)
+{
+    return rights::permit(this, command);
+}
 
 void MainWindow::openFrontDeskIfPermitted()
 {
-    if (!gates::mayCharge(shared.chargePermission)) {
-        prompt::warn(this, QStringLiteral("对不起,你没有收费权限!"));
-        return;
-    }
-    openFrontDesk();
+    if (permits(permissions::Command::FrontDesk))
+        openFrontDesk();
 }
 
-// Windows still being built open nothing yet; each is one line here once its
-// class exists.
 void MainWindow::openDailyReport()
 {
-    modal::open<DailyReportWindow>(this);
+    if (permits(permissions::Command::DailyReport))
+        modal::open<DailyReportWindow>(this);
 }
 void MainWindow::openChargeDetails()
 {
-    modal::open<ChargeDetailsWindow>(this);
+    if (permits(permissions::Command::ChargeDetails))
+        modal::open<ChargeDetailsWindow>(this);
 }
 void MainWindow::openReceivables()
 {
-    modal::open<ReceivablesWindow>(this);
+    if (permits(permissions::Command::Receivables))
+        modal::open<ReceivablesWindow>(this);
 }
 void MainWindow::openLog()
 {
-    modal::open<LogWindow>(this);
+    if (permits(permissions::Command::Log))
+        modal::open<LogWindow>(this);
 }
 
 void MainWindow::openFrontDesk()
@@ -274,32 +281,38 @@ void MainWindow::openFrontDesk()
 
 void MainWindow::openRefundDetails()
 {
-    modal::open<RefundDetailsWindow>(this);
+    if (permits(permissions::Command::RefundDetails))
+        modal::open<RefundDetailsWindow>(this);
 }
 
 void MainWindow::openOwnerRegister()
 {
-    modal::open<OwnersWindow>(this);
+    if (permits(permissions::Command::OwnerRegister))
+        modal::open<OwnersWindow>(this);
 }
 
 void MainWindow::openOperators()
 {
-    modal::open<OperatorsWindow>(this);
+    if (permits(permissions::Command::Operators))
+        modal::open<OperatorsWindow>(this);
 }
 
 void MainWindow::openPasswordChange()
 {
-    modal::open<PasswordWindow>(this);
+    if (permits(permissions::Command::ChangeOwnPassword))
+        modal::open<PasswordWindow>(this);
 }
 
 void MainWindow::openVoucherLookup()
 {
-    modal::open<VoucherLookupWindow>(this);
+    if (permits(permissions::Command::VoucherLookup))
+        modal::open<VoucherLookupWindow>(this);
 }
 
 void MainWindow::openAbout()
 {
-    modal::open<AboutWindow>(this);
+    if (permits(permissions::Command::About))
+        modal::open<AboutWindow>(this);
 }
 
 void MainWindow::exitProgram()

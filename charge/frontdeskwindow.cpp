@@ -1,5 +1,6 @@
 #include "charge/frontdeskwindow.h"
 
+#include "ui/rights.h"
 #include "ui/grid.h"
 #include "ui/modal.h"
 #include "ui/prompt.h"
@@ -90,7 +91,7 @@ void FrontDeskWindow::centreCells()
 
 void FrontDeskWindow::openChargeVoucher()
 {
-    if (!owners->hasCurrentRow())
+    if (!owners->hasCurrentRow() || !rights::permit(this, permissions::Command::FrontDesk))
         return;
     shared.selectedOwnerId = owners->asText(QStringLiteral("id"));
     modal::open<ChargeVoucherWindow>(this);
@@ -98,7 +99,7 @@ void FrontDeskWindow::openChargeVoucher()
 
 void FrontDeskWindow::openDepositRefund()
 {
-    if (!owners->hasCurrentRow())
+    if (!owners->hasCurrentRow() || !rights::permit(this, permissions::Command::RefundDeposit))
         return;
     shared.refundOwnerId = int(owners->asInteger(QStringLiteral("id")));
     modal::open<DepositRefundWindow>(this);

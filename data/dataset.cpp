@@ -1,5 +1,7 @@
 #include "data/dataset.h"
 
+#include "data/transaction.h"
+
 #include "data/cellvalue.h"
 #include "data/driverreader.h"
 #include "data/rowwriter.h"
@@ -661,25 +663,50 @@ void DataSet::post()
         }
     m_expressions.clear();
 
-    if (m_state == State::Insert) {
-        const QVector<QVariant> stored =
-            runWrite(rowwriter::insertStatement(m_table, names, marks) + returning, values);
-        if (stored.isEmpty())
-            throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
-        keep(stored);
-    } else {
-        if (!names.isEmpty()) {
-            const QString key = keyColumn();
-            if (key.isEmpty())
-                throw DbError(QStringLiteral("表 %1 没有主键,不能修改记录").arg(m_table));
-            values << m_before[fieldIndex(key)].toLongLong();
-            const QVector<QVariant> stored =
-                runWrite(rowwriter::updateStatement(m_table, names, marks, key) + returning, values);
-            if (stored.isEmpty())
-                throw DbError(QStringLiteral("这条记录已被删除,修改没有保存"));
-            keep(stored);
-        }
+    const bool writes = m_state == State::Insert || !names.isEmpty();
+    RowWrite watched;
+    std::optional<Transaction> transaction;
+    if (m_watcher && writes) {
+        watched.table = m_table;
+        watched.columns = m_columns;
+        watched.inserted = m_state == State::Insert;
+        watched.changed = m_changed;
+        watched.before = m_before;
+        watched.after = current;
+        watched.kinds = m_kinds;
+        const QString key = keyColumn();
+        if (!watched.inserted && !key.isEmpty())
+            watched.key = m_before[fieldIndex(key)].toLongLong();
+        if (!m_connection.inTransaction())
+            transaction.emplace(m_connection);
+        m_watcher->beforeWrite(m_connection, watched);
     }
+
+    QVector<QVariant> written;
+    if (m_state == State::Insert) {
+        written = runWrite(rowwriter::insertStatement(m_table, names, marks) + returning, values);
+        if (written.isEmpty())
+            throw DbError(QStringLiteral("数据库没有返回新记录,记录没有保存"));
+    } else if (!names.isEmpty()) {
+        const QString key = keyColumn();
+        if (key.isEmpty())
+            throw DbError(QStringLiteral("表 %1 没有主键,不能修改记录").arg(m_table));
+        values << m_before[fieldIndex(key)].toLongLong();
+        written = runWrite(rowwriter::updateStatement(m_table, names, marks, key) + returning, values);
+        if (written.isEmpty())
+            throw DbError(QStringLiteral("这条记录已被删除,修改没有保存"));
+    }
+    if (m_watcher && writes) {
+        watched.after = written.mid(0, m_columns.size());
+        const QString key = keyColumn();
+        if (!key.isEmpty())
+            watched.key = watched.after[fieldIndex(key)].toLongLong();
+        m_watcher->afterWrite(m_connection, watched);
+        if (transaction)
+            transaction->commit();
+    }
+    if (writes)
+        keep(written);
     m_state = State::Browse;
     m_before.clear();
     emit rowChanged(m_current);

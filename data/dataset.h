@@ -48,6 +48,31 @@ class DataSet : public QObject
 public:
     enum class State { Closed, Browse, Edit, Insert };
 
+    // Watches every row this dataset writes (post), inside one transaction
+    // with the write: what the watcher writes commits or rolls back with the
+    // row, and a watcher that throws DbError before the write refuses it
+    // (nothing is written, the row stays in editing).
+    struct RowWrite
+    {
+        QString table;
+        QStringList columns;
+        bool inserted = false;
+        QVector<bool> changed; // the columns the write sets
+        QVector<QVariant> before; // the row as read (empty for a new row)
+        QVector<QVariant> after; // the values to write; the row as stored after the write
+        QVector<schema::Kind> kinds;
+        qint64 key = 0; // the key of the row (after the write for a new row)
+    };
+    class WriteWatcher
+    {
+    public:
+        virtual ~WriteWatcher() = default;
+        virtual void beforeWrite(Connection &connection, const RowWrite &write) = 0;
+        virtual void afterWrite(Connection &connection, const RowWrite &write) = 0;
+    };
+    // Not owned; nullptr for none.
+    void setWriteWatcher(WriteWatcher *watcher) { m_watcher = watcher; }
+
     explicit DataSet(Connection &connection, QObject *parent = nullptr);
     ~DataSet() override;
 
@@ -176,6 +201,7 @@ private:
     QString m_postExtra;
     QHash<int, QString> m_expressions;
     QVariant m_postedExtra;
+    WriteWatcher *m_watcher = nullptr;
 };
 
 // One column of a statement's rows, as text, in the order the database

@@ -50,10 +50,15 @@ QString logContent(const QString &text, const QString &operatorName)
 
 void writeLog(Connection &connection, const QString &text, const QString &operatorName)
 {
+    writeLogLine(connection, logContent(text, operatorName));
+}
+
+void writeLogLine(Connection &connection, const QString &content)
+{
     DataSet log(connection);
     log.openForAppend(QStringLiteral("log"));
     log.append();
-    log.setText(QStringLiteral("content"), logContent(text, operatorName));
+    log.setText(QStringLiteral("content"), content);
     log.setDateTime(QStringLiteral("datetime"), appclock::now());
     log.post();
 }

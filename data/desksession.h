@@ -51,3 +51,6 @@ QString logContent(const QString &text, const QString &operatorName);
 // the given connection, with the current date-time. Inside a transaction the entry commits or rolls back with the
 // action it records. Throws DbError.
 void writeLog(Connection &connection, const QString &text, const QString &operatorName);
+// Appends an entry whose content is `content` as it stands (an audit line
+// that names its operator itself). Throws DbError.
+void writeLogLine(Connection &connection, const QString &content);

@@ -1,5 +1,7 @@
 #include "reports/dailyreport.h"
 
+#include "data/permissions.h"
+
 #include "data/connection.h"
 #include "data/desksession.h"
 #include "data/sidesession.h"
@@ -439,16 +441,11 @@ QString deleteSummaryStatement(qint64 id)
 
 // --- Deleting a voucher ------------------------------------------------------------
 
-const QString &administrator()
-{
-    static const QString name = QStringLiteral("系统管理员");
-    return name;
-}
-
 QString deletionRefusal(const QString &operatorName, bool listEmpty)
 {
-    if (operatorName != administrator())
-        return QStringLiteral("只有系统管理员可以删除单据!");
+    const QString refusal = permissions::refusal(permissions::accountOf(operatorName, QString()), permissions::Command::DeleteVoucher);
+    if (!refusal.isEmpty())
+        return refusal;
     if (listEmpty)
         return QStringLiteral("对不起,目前没有数据!不能删除");
     return QString();

@@ -147,7 +147,6 @@ QString deleteSummaryStatement(qint64 id);
 // Who may delete a voucher from the list, checked in this order; the message
 // to show, or an empty text when the deletion may go on.
 QString deletionRefusal(const QString &operatorName, bool listEmpty);
-const QString &administrator(); // "系统管理员"
 // The voucher, its lines and the operation log's entry naming the owner, as
 // one transaction: all of it or nothing. A voucher that no longer exists is
 // an error. Throws DbError (and has changed nothing) on failure.

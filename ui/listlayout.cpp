@@ -1,5 +1,9 @@
 #include "ui/listlayout.h"
 
+#include "data/clock.h"
+
+#include <QDateEdit>
+
 #include "ui/grid.h"
 #include "ui/look.h"
 
@@ -13,6 +17,16 @@
 #include <QVBoxLayout>
 
 namespace listlayout {
+
+QDateEdit *datePicker(const char *name)
+{
+    auto *picker = new QDateEdit;
+    picker->setObjectName(QLatin1String(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setDate(appclock::now().date());
+    return picker;
+}
 
 void Band::takeBuddy(QWidget *widget)
 {

@@ -4,6 +4,7 @@
 
 class DataSet;
 class QBoxLayout;
+class QDateEdit;
 class QDialog;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,9 @@ private:
     QBoxLayout *m_layout;
     QLabel *m_waitingLabel = nullptr;
 };
+
+// A date picker with its calendar, showing "yyyy-MM-dd", set to today.
+QDateEdit *datePicker(const char *name);
 
 struct GridLook
 {
