@@ -27,14 +27,14 @@ namespace {
 class KeepRefusedText : public QStyledItemDelegate
 {
 public:
-    explicit KeepRefusedText(QTableView *view) : QStyledItemDelegate(view), m_view(view) {}
+    KeepRefusedText(QTableView *view, const DataSet *rows) : QStyledItemDelegate(view), m_view(view), m_rows(rows) {}
 
     // The paid-until date opens for the administrator only; for everyone
     // else every way into the cell (double-click, F2, typing) says why not.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
     {
-        const QString column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::EditRole).toString();
+        const QString column = m_rows->fieldNames().value(index.column());
         if (column == ownerregister::paidUntilColumn() && !rights::permit(m_view, permissions::Command::EditPaidUntil))
             return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
@@ -66,6 +66,7 @@ public:
 
 private:
     QTableView *m_view;
+    const DataSet *m_rows;
 };
 
 } // namespace
@@ -95,7 +96,7 @@ OwnersWindow::OwnersWindow(QWidget *parent)
         b->setMinimumWidth(96);
 
     ownersGrid = list.grid("dbgrd1", owners, {.cellPixels = 24, .smallTitles = true, .editable = true});
-    ownersGrid->setItemDelegate(new KeepRefusedText(ownersGrid));
+    ownersGrid->setItemDelegate(new KeepRefusedText(ownersGrid, owners));
 
     listlayout::Band bottom = list.band("pnl11");
     bottom.stretch();

@@ -717,9 +717,11 @@ void DataSet::cancel()
     m_expressions.clear();
     if (m_state == State::Insert) {
         const int row = m_current;
+        // Browsing before the removal is announced: a view that moves its
+        // current row away from the row going must not post it on the way.
+        m_state = State::Browse;
         emit rowAboutToBeRemoved(row);
         m_store.remove(row);
-        m_state = State::Browse;
         m_current = m_store.size() == 0 ? -1 : qMin(row, m_store.size() - 1);
         emit rowRemoved(row);
         emit currentRowChanged(m_current);

@@ -237,6 +237,140 @@ private slots:
         QCOMPARE(view->currentIndex().column(), columnOf(view, column));
     }
 
+    // --- the owner register's trace ---
+
+    // Each save writes one entry naming the operator, the owner and every
+    // column whose value changed, old → new; the same value again is no change.
+    void ownerChangesAreLogged_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("typed"); // "column=value", in typing order
+        QTest::addColumn<QString>("entry"); // "%1" stands for the owner's id; empty: none
+        QTest::newRow("mobile") << "收费员" << QStringList({"手机=13900002222"})
+                                << "收费员,修改了业主 1-101 张三(编号 %1): 手机 13800001111 → 13900002222";
+        QTest::newRow("two columns") << "查询员" << QStringList({"面积=90", "姓名=张山"})
+                                     << "查询员,修改了业主 1-101 张三(编号 %1): 姓名 张三 → 张山, 面积 85.5 → 90";
+        QTest::newRow("emptied") << "收费员" << QStringList({"房号="})
+                                 << "收费员,修改了业主 1-101 张三(编号 %1): 房号 1-101 → 空";
+        QTest::newRow("same value again") << "收费员" << QStringList({"手机=13800001111"}) << "";
+        QTest::newRow("paid-until by the administrator")
+            << "系统管理员" << QStringList({"截止日期=2027-06-30"})
+            << "系统管理员,修改了业主 1-101 张三(编号 %1): 截止日期 2026-12-31 → 2027-06-30";
+    }
+    void ownerChangesAreLogged()
+    {
+        QFETCH(QString, who);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, entry);
+        shared.currentOperator = who;
+        const QString id = addOwner("张三", "1-101", "85.5", "2026-12-31");
+        OwnersWindow window;
+        window.show();
+        QTableView *view = grid(&window);
+        for (const QString &t : typed)
+            typeInto(view, 0, t.section('=', 0, 0), t.section('=', 1));
+        control<QPushButton>(&window, "btn11")->click(); // 保存
+        QCOMPARE(ui->shown(), QStringList());
+        QCOMPARE(testdb::column("select content from log"),
+                 entry.isEmpty() ? QStringList() : QStringList({entry.arg(id)}));
+    }
+
+    // A new owner is logged as added, with what was typed.
+    void newOwnerIsLogged()
+    {
+        shared.currentOperator = "收费员";
+        OwnersWindow window;
+        window.show();
+        QTableView *view = grid(&window);
+        control<QPushButton>(&window, "btn111")->click(); // 增加
+        typeInto(view, 0, "姓名", "李四");
+        typeInto(view, 0, "房号", "2-201");
+        control<QPushButton>(&window, "btn11")->click();
+        const QString id = testdb::scalar("select id from yonghu where 姓名='李四'");
+        QCOMPARE(testdb::column("select content from log"),
+                 QStringList({"收费员,增加了业主 2-201 李四(编号 " + id + "): 姓名 李四, 房号 2-201"}));
+    }
+
+    // The old value is the one the write replaced: another desk's change
+    // made after this window read the row shows as the old value.
+    void loggedOldValueIsWhatWasStored()
+    {
+        shared.currentOperator = "收费员";
+        const QString id = addOwner("张三", "1-101");
+        OwnersWindow window;
+        window.show();
+        testdb::exec("update yonghu set 手机='13700000000' where id=" + id);
+        typeInto(grid(&window), 0, "手机", "13900002222");
+        control<QPushButton>(&window, "btn11")->click();
+        QCOMPARE(testdb::column("select content from log"),
+                 QStringList({"收费员,修改了业主 1-101 张三(编号 " + id + "): 手机 13700000000 → 13900002222"}));
+    }
+
+    // Change and entry commit together: an entry that cannot be written
+    // keeps the change from the database too, and the row stays in editing.
+    void changeWithoutItsEntryIsNotStored()
+    {
+        shared.currentOperator = "收费员";
+        addOwner("张三", "1-101");
+        const QStringList before = testdb::column("select 手机 from yonghu");
+        OwnersWindow window;
+        window.show();
+        typeInto(grid(&window), 0, "手机", "13900002222");
+        testdb::refuse("insert", "log", "log refused");
+        control<QPushButton>(&window, "btn11")->click();
+        testdb::dropRefusal("log");
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY2(ui->messages[0].text.contains("log refused"), qPrintable(ui->messages[0].text));
+        QCOMPARE(testdb::column("select 手机 from yonghu"), before);
+        QCOMPARE(control<DataSet>(&window, "qry1")->state(), DataSet::State::Edit);
+        // Saved again once the log takes entries: written once, logged once.
+        control<QPushButton>(&window, "btn11")->click();
+        QCOMPARE(testdb::column("select 手机 from yonghu"), QStringList({"13900002222"}));
+        QCOMPARE(testdb::scalar("select count(*) from log"), QString("1"));
+    }
+
+    // 增加 puts the clerk on the new row's name, in view; a row the database
+    // refuses can be given up on 关闭.
+    void addedRowIsWhereTheClerkTypes()
+    {
+        for (int i = 0; i < 60; ++i)
+            addOwner(QString("业主%1").arg(i), QString("1-%1").arg(100 + i));
+        OwnersWindow window;
+        window.resize(800, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *view = grid(&window);
+        control<QPushButton>(&window, "btn111")->click();
+        const QModelIndex current = view->currentIndex();
+        QCOMPARE(current.row(), 60);
+        QCOMPARE(current.column(), columnOf(view, "姓名"));
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(current)));
+        QTest::keyClick(view, Qt::Key_W, Qt::ShiftModifier); // typing starts the editor on the name
+        QLineEdit *editor = openEditor(view);
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("w"));
+
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(control<DataSet>(&window, "qry1")->asText("姓名"), QString("w"));
+
+        // The database refuses the row, then 关闭: asked; No stays, Yes
+        // gives the row up.
+        testdb::refuse("insert", "yonghu", "owner refused");
+        control<QPushButton>(&window, "btn11")->click();
+        testdb::dropRefusal("yonghu");
+        QCOMPARE(control<DataSet>(&window, "qry1")->state(), DataSet::State::Insert);
+        ui->answer(QMessageBox::No);
+        control<QPushButton>(&window, "btn2")->click();
+        QVERIFY(window.isVisible());
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn2")->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(ui->shown().mid(1), QStringList({"关闭确认|新增的业主还没有保存,放弃它吗?",
+                                                  "关闭确认|新增的业主还没有保存,放弃它吗?"}));
+        QCOMPARE(testdb::scalar("select count(*) from yonghu where 姓名='w'"), QString("0"));
+    }
+
     // --- operators ---
 
     void operatorList_data()
@@ -359,45 +493,83 @@ private slots:
         }
     }
 
+    // The administrator deletes accounts (others may not: see the rights
+    // test); the administrator's account stays, whatever blanks follow its
+    // name, and a deletion asks first and is logged.
     void deletingAnAccount_data()
     {
-        QTest::addColumn<QString>("who");
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("warning");
-        QTest::newRow("administrator's account") << "收费员"
-                                                 << "系统管理员"
-                                                 << "系统管理员不可以删除";
-        QTest::newRow("administrator with blanks") << "收费员"
-                                                   << "系统管理员  "
-                                                   << "系统管理员不可以删除";
-        QTest::newRow("own account") << "收费员"
-                                     << "收费员"
-                                     << "自己不可以删除自己!";
-        QTest::newRow("another account") << "收费员"
-                                         << "查询员"
-                                         << "";
-        QTest::newRow("administrator deletes another") << "系统管理员"
-                                                       << "收费员"
-                                                       << "";
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("administrator's account")
+            << "系统管理员" << QMessageBox::Yes << QStringList({"提示信息|系统管理员不可以删除"}) << false;
+        QTest::newRow("administrator with blanks")
+            << "系统管理员  " << QMessageBox::Yes << QStringList({"提示信息|系统管理员不可以删除"}) << false;
+        QTest::newRow("another account, yes")
+            << "查询员" << QMessageBox::Yes << QStringList({"人员确认|确定删除人员查询员吗?"}) << true;
+        QTest::newRow("another account, no")
+            << "查询员" << QMessageBox::No << QStringList({"人员确认|确定删除人员查询员吗?"}) << false;
     }
     void deletingAnAccount()
     {
-        QFETCH(QString, who);
         QFETCH(QString, target);
-        QFETCH(QString, warning);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, deleted);
         addAccount("收费员", "");
         addAccount("查询员", "");
         addAccount("系统管理员  ", "");
-        shared.currentOperator = who;
         OperatorsWindow window;
         window.show();
         QTableView *view = grid(&window);
         fixture::clickRow(view, int(gridColumn(view, 1).indexOf(target)));
+        ui->answer(answer);
         control<QPushButton>(&window, "btn2")->click();
-        QCOMPARE(ui->shown(), warning.isEmpty() ? QStringList() : QStringList({"提示信息|" + warning}));
+        QCOMPARE(ui->shown(), shown);
         const QString left = testdb::scalar("select count(*) from users where 用户名=" + textutil::quote(target));
-        QCOMPARE(left, warning.isEmpty() ? QString("0") : QString("1"));
-        QCOMPARE(gridColumn(view, 1).contains(target), !warning.isEmpty());
+        QCOMPARE(left, deleted ? QString("0") : QString("1"));
+        QCOMPARE(gridColumn(view, 1).contains(target), !deleted);
+        QCOMPARE(testdb::column("select content from log"),
+                 deleted ? QStringList({"系统管理员,进行了删除人员:" + target + "的操作!"}) : QStringList());
+    }
+
+    // A name deleted and added again is a new account: no permission, an
+    // empty password; the log shows both.
+    void deletedNameAddedAgain()
+    {
+        addAccount("收费员", passwordhash::hash("secret"), "是");
+        OperatorsWindow window;
+        window.show();
+        QTableView *view = grid(&window);
+        fixture::clickRow(view, int(gridColumn(view, 1).indexOf("收费员")));
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn2")->click();
+        control<QLineEdit>(&window, "edt1")->setText("收费员");
+        control<QPushButton>(&window, "btn1")->click();
+        QCOMPARE(storedPassword("收费员"), QString(""));
+        QCOMPARE(testdb::scalar("select coalesce(开票,'-') from users where 用户名='收费员'"), QString("-"));
+        QCOMPARE(testdb::column("select content from log"),
+                 QStringList({"系统管理员,进行了删除人员:收费员的操作!", "系统管理员,进行了增加人员:收费员的操作!"}));
+    }
+
+    // The log entry goes with the account: when it cannot be written,
+    // the account is not deleted either.
+    void deletionWithoutItsLogEntryDeletesNothing()
+    {
+        addAccount("查询员", "");
+        OperatorsWindow window;
+        window.show();
+        QTableView *view = grid(&window);
+        fixture::clickRow(view, int(gridColumn(view, 1).indexOf("查询员")));
+        testdb::refuse("insert", "log", "log refused");
+        ui->answer(QMessageBox::Yes);
+        control<QPushButton>(&window, "btn2")->click();
+        testdb::dropRefusal("log");
+        QCOMPARE(ui->messages.size(), 2);
+        QVERIFY2(ui->messages[1].text.contains("log refused"), qPrintable(ui->messages[1].text));
+        QCOMPARE(testdb::scalar("select count(*) from users where 用户名='查询员'"), QString("1"));
+        QVERIFY(gridColumn(view, 1).contains("查询员"));
     }
 
     // The administrator gives a new cashier the charge permission; the
@@ -422,7 +594,7 @@ private slots:
         QVERIFY(!view->isColumnHidden(columnOf(view, "开票")));
         QCOMPARE(columnOf(view, "密码"), -1);
         QCOMPARE(testdb::column("select content from log"),
-                 QStringList({"系统管理员,进行了授予开票权限:新收费员的操作!"}));
+                 QStringList({"系统管理员,进行了增加人员:新收费员的操作!", "系统管理员,进行了授予开票权限:新收费员的操作!"}));
 
         DataSet accounts(deskSession()->connection);
         const login::Outcome cashier = login::check(accounts, "新收费员", "");
@@ -433,7 +605,9 @@ private slots:
         control<QToolButton>(&main, "btn1")->click();
         QCOMPARE(ui->windowsOpened, QStringList({"TForm4"}));
 
-        // Withdrawn again: the front desk stays shut.
+        // Withdrawn again by the administrator: the front desk stays shut.
+        shared.currentOperator = "系统管理员";
+        shared.chargePermission = "是";
         ui->answer(QMessageBox::Yes);
         control<QPushButton>(&window, "btn5")->click();
         QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新收费员'"), QString(""));
