@@ -94,6 +94,7 @@ private slots:
         session = std::make_unique<testdb::Session>();
         ui = std::make_unique<UiScript>();
         shared.currentOperator = "收费员";
+        shared.chargePermission = "是"; // the front desk is for those who may charge
         appclock::pin(QDateTime(QDate(2027, 3, 1), QTime(9, 15, 30)));
         owner = addOwner("张三", "1-101");
         voucher = addVoucher(owner, "2027-02-01 10:00:00", "2100", "现金");

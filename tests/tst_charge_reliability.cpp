@@ -168,6 +168,7 @@ private slots:
         session = std::make_unique<testdb::Session>();
         ui = std::make_unique<UiScript>();
         shared.currentOperator = "收费员";
+        shared.chargePermission = "是"; // the front desk is for those who may charge
     }
     void cleanup()
     {

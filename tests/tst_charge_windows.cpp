@@ -82,6 +82,7 @@ private slots:
         session = std::make_unique<testdb::Session>();
         ui = std::make_unique<UiScript>();
         shared.currentOperator = "收费员";
+        shared.chargePermission = "是"; // the front desk is for those who may charge
         appclock::pin(QDateTime(QDate(2027, 3, 1), QTime(9, 15, 30)));
     }
     void cleanup()

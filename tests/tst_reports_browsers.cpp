@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QTest>
 
 using namespace fixture;
@@ -496,6 +498,59 @@ private slots:
             QCOMPARE(ui.messages.size(), 0);
         }
         QCOMPARE(testdb::scalar("select count(*) from log"), QString("3"));
+    }
+
+    // Newest first; a part of the entry and a range of whole days narrow it.
+    void logSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("from"); // empty: no range
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("everything, newest first") << "" << "" << ""
+                                                  << QStringList({"c 修改了业主 3-302", "b 删除人员", "a 修改了业主 1-101"});
+        QTest::newRow("text, blanks around") << " 修改了业主 " << "" << ""
+                                             << QStringList({"c 修改了业主 3-302", "a 修改了业主 1-101"});
+        QTest::newRow("one day, both ends") << "" << "2026-03-02" << "2026-03-02" << QStringList({"b 删除人员"});
+        QTest::newRow("range and text") << "业主" << "2026-03-01" << "2026-03-02"
+                                        << QStringList({"a 修改了业主 1-101"});
+        QTest::newRow("a quote") << "O'B" << "" << "" << QStringList();
+    }
+    void logSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, listed);
+        testdb::exec("delete from log");
+        testdb::exec("insert into log (content, datetime) values ('b 删除人员', '2026-03-02 23:59:59')");
+        testdb::exec("insert into log (content, datetime) values ('a 修改了业主 1-101', '2026-03-01 00:00:00')");
+        testdb::exec("insert into log (content, datetime) values ('c 修改了业主 3-302', '2026-03-03 00:00:00')");
+        LogWindow w(nullptr);
+        w.show();
+        UiScript ui;
+        control<QLineEdit>(&w, "edtSearch")->setText(text);
+        control<QCheckBox>(&w, "chkByDate")->setChecked(!from.isEmpty());
+        if (!from.isEmpty()) {
+            control<QDateEdit>(&w, "dtpFrom")->setDate(QDate::fromString(from, Qt::ISODate));
+            control<QDateEdit>(&w, "dtpTo")->setDate(QDate::fromString(to, Qt::ISODate));
+        }
+        QTest::keyClick(control<QLineEdit>(&w, "edtSearch"), Qt::Key_Return); // 查询 is the default
+        QCOMPARE(gridColumn(control<QTableView>(&w, "dbgrd1"), 0), listed);
+        QCOMPARE(ui.messages.size(), 0);
+    }
+    void logSearchRangeBackwards()
+    {
+        LogWindow w(nullptr);
+        w.show();
+        UiScript ui;
+        const int before = control<QTableView>(&w, "dbgrd1")->model()->rowCount();
+        control<QCheckBox>(&w, "chkByDate")->setChecked(true);
+        control<QDateEdit>(&w, "dtpFrom")->setDate(QDate(2026, 3, 2));
+        control<QDateEdit>(&w, "dtpTo")->setDate(QDate(2026, 3, 1));
+        control<QPushButton>(&w, "btnSearch")->click();
+        QCOMPARE(ui.shown(), QStringList({"提示信息|开始日期不能晚于结束日期!"}));
+        QCOMPARE(control<QTableView>(&w, "dbgrd1")->model()->rowCount(), before);
     }
 
     void logFirstRowsOfALargeTable()
