@@ -139,9 +139,9 @@ int main(int argc, char **argv)
                                                "unless one is there."),
                                 QStringLiteral("folder"));
     QCommandLineOption iniGroup(QStringLiteral("ini-group"),
-                                QStringLiteral("The id.ini written is readable by this group (a name or a group id) as well (mode 0640; "
-                                               "the package's group is velmora). Without it only its owner may "
-                                               "read it (mode 0600)."),
+                                QStringLiteral("The id.ini written is readable by this group (a name or a group "
+                                               "id) as well (mode 0640; the package's group is velmora). Without "
+                                               "it only its owner may read it (mode 0600)."),
                                 QStringLiteral("group"));
     QCommandLineOption join(QStringLiteral("join"),
                             QStringLiteral("Join this desk to the database: create the tables only if it has none "
@@ -177,8 +177,8 @@ int main(int argc, char **argv)
     QString openString = connectionString;
     {
         QString error;
-        const ConnectionSpec spec = ConnectionSpec::parse(
-            connectionString, iniFolder.isEmpty() ? QDir::currentPath() : iniFolder, &error);
+        const ConnectionSpec spec =
+            ConnectionSpec::parse(connectionString, iniFolder.isEmpty() ? QDir::currentPath() : iniFolder, &error);
         if (spec.engine == Engine::Sqlite) {
             openString = QStringLiteral("sqlite:") + spec.database;
             shareWithFolderGroup(spec.database);
@@ -234,8 +234,8 @@ int main(int argc, char **argv)
         if (exists && !joining) {
             out << iniPath << " 已存在,未改动。要让这台前台改用这个数据库,请用 --join。\n";
         } else {
-            const QString failure = joining ? replaceIni(iniPath, content, iniGroupName)
-                                            : writePrivateFile(iniPath, content, iniGroupName);
+            const QString failure =
+                joining ? replaceIni(iniPath, content, iniGroupName) : writePrivateFile(iniPath, content, iniGroupName);
             if (!failure.isEmpty()) {
                 err << "velmora-setup: cannot write " << iniPath << ": " << failure << "\n";
                 return 1;
