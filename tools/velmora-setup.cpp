@@ -91,16 +91,24 @@ QString replaceIni(const QString &iniPath, const QByteArray &content, const QStr
 }
 
 // In a folder a group shares (set-gid and group-writable, as the package's
-// /var/lib/velmora) the SQLite files made here are that group's to write:
-// every desk user in it opens the database for writing.
+// /var/lib/velmora) a new SQLite file is that group's to write: every desk
+// user in it opens the database for writing. SQLite makes a file 0644, and
+// its write-ahead log with the file's mode, so the file is made here first
+// (empty is a valid database).
 void shareWithFolderGroup(const QString &sqliteFile)
 {
     struct stat folder
     {
     };
-    const QByteArray name = QFile::encodeName(QFileInfo(sqliteFile).absolutePath());
-    if (::stat(name.constData(), &folder) == 0 && (folder.st_mode & S_ISGID) && (folder.st_mode & S_IWGRP))
-        ::umask(0007);
+    const QByteArray name = QFile::encodeName(sqliteFile);
+    const QByteArray folderName = QFile::encodeName(QFileInfo(sqliteFile).absolutePath());
+    if (::stat(folderName.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || !(folder.st_mode & S_IWGRP))
+        return;
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0)
+        return; // there already, or the open below says why not
+    (void)::fchmod(fd, 0660); // the umask may have taken bits away
+    ::close(fd);
 }
 
 } // namespace
