@@ -91,22 +91,55 @@ int Program::exec()
     return QApplication::exec();
 }
 
+namespace {
+// A scripted check has nobody to answer a message box: each box is written to
+// standard error and answered at once (No to a question), and the run ends
+// with exit code 1 instead of waiting, e.g. at a refused password.
+bool scriptedBoxShown = false;
+
+void answerBoxesOnStderr()
+{
+    scriptedBoxShown = false;
+    prompt::setHandler([](const prompt::Request &request) {
+        std::fprintf(stderr, "velmora: %s: %s\n", qUtf8Printable(request.caption), qUtf8Printable(request.text));
+        scriptedBoxShown = true;
+        termination::request();
+        return (request.buttons & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+    });
+}
+} // namespace
+
 int run()
 {
     if (!chinese::install())
         std::fprintf(
             stderr,
             "velmora: Qt's Chinese translations (qtbase_zh_CN.qm) are missing; standard buttons speak English\n");
-    setOptions(parseOptions(QCoreApplication::arguments(), [] {
+    return run(parseOptions(QCoreApplication::arguments(), [] {
         QTextStream in(stdin);
         return in.readLine();
     }));
-    Program program;
-    if (!program.begin()) {
-        std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(program.error()));
-        return 1;
+}
+
+int run(const Options &given)
+{
+    setOptions(given);
+    if (given.quitAfterLogin)
+        answerBoxesOnStderr();
+    int code = 1;
+    {
+        Program program;
+        if (!program.begin())
+            std::fprintf(stderr, "velmora: %s\n", qUtf8Printable(program.error()));
+        else
+            code = program.exec();
     }
-    return program.exec();
+    if (given.quitAfterLogin) {
+        prompt::setHandler(nullptr);
+        if (scriptedBoxShown)
+            code = 1;
+    }
+    return code;
 }
 
 } // namespace startup

@@ -20,7 +20,9 @@ namespace startup {
 // from the command line, where other users could read it), through the login
 // dialog's own check; "--quit-after-login" ends the program once the main
 // window has been shown. Together they let a script check that an installed
-// client starts, reaches its database and logs in.
+// client starts, reaches its database and logs in. With "--quit-after-login"
+// no message box waits for an answer: its text goes to standard error and the
+// program ends with exit code 1 (a wrong password, a read-only database).
 struct Options
 {
     QString loginName;
@@ -56,7 +58,10 @@ private:
 };
 
 // The whole run: begin() and exec(); after a failed connection an orderly stop
-// with the error text on stderr and exit code 1.
+// with the error text on stderr and exit code 1; exit code 1 as well when a
+// run with "--quit-after-login" met a message box.
 int run();
+// The same with the options given (the command line's, read by run()).
+int run(const Options &options);
 
 } // namespace startup

@@ -56,7 +56,11 @@ int lockFile(const QString &path, bool *busy)
 {
     *busy = false;
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Read-only is enough for flock: a claim file another desk user left
+    // behind can be locked without being his.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        (void)::fchmod(fd, 0644); // readable by every desk user whatever the umask; only the owner may
     if (fd < 0)
         throw DbError(
             QStringLiteral("无法建立单据占用标记 %1:%2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
@@ -107,6 +111,26 @@ void unlockFile(int fd, const QString &path)
     // Removed while still locked: a desk that opens it later finds no owner.
     ::unlink(QFile::encodeName(path).constData());
     ::close(fd);
+}
+
+// The claim folder beside the database, made with the permissions of the
+// database's folder: in a folder the desk users' group shares (set-gid,
+// group-writable) every desk user may claim, whoever made it first.
+bool makeClaimFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    struct stat parent
+    {
+    };
+    const QByteArray native = QFile::encodeName(folder);
+    if (::stat(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), &parent) != 0)
+        return false;
+    const mode_t mode = parent.st_mode & 07777;
+    if (::mkdir(native.constData(), mode) != 0)
+        return errno == EEXIST && QFileInfo(folder).isDir();
+    (void)::chmod(native.constData(), mode); // the umask may have taken bits away
+    return true;
 }
 
 } // namespace
@@ -172,7 +196,7 @@ void Claim::take()
             throw DbError(QStringLiteral("单据 %1 正被另一个前台使用").arg(m_id));
     } else if (m_connection.engine() == Engine::Sqlite) {
         const QString folder = claimFolder(sqliteFile(m_connection));
-        if (!QDir().mkpath(folder))
+        if (!makeClaimFolder(folder))
             throw DbError(QStringLiteral("无法建立文件夹 %1").arg(folder));
         m_path = claimPath(m_connection, m_id);
         bool busy = false;
@@ -218,7 +242,7 @@ QList<qint64> sweep(Connection &connection)
                 continue; // a live desk is drawing it up
         } else {
             path = claimPath(connection, id);
-            QDir().mkpath(claimFolder(sqliteFile(connection)));
+            makeClaimFolder(claimFolder(sqliteFile(connection)));
             bool busy = false;
             fd = lockCurrentFile(path, &busy);
             if (busy)

@@ -1,6 +1,6 @@
 #include "data/connection.h"
 
-#include "data/programfolder.h"
+#include "data/inifile.h"
 
 #include "data/dberror.h"
 #include "data/errortext.h"
@@ -68,7 +68,9 @@ void Connection::open(const QString &connectionString, MissingFile missing)
 {
     close();
     QString error;
-    const ConnectionSpec spec = ConnectionSpec::parse(connectionString, programfolder::path(), &error);
+    // A relative SQLite file lies beside the id.ini that names it.
+    const QString base = QFileInfo(inifile::path()).absolutePath();
+    const ConnectionSpec spec = ConnectionSpec::parse(connectionString, base, &error);
     if (spec.engine == Engine::None)
         throw DbError(error);
     openSpec(spec, missing);

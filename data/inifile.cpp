@@ -27,7 +27,7 @@ QString pathFor(const QString &programFile)
 
 QString path()
 {
-    return pathFor(QDir(programfolder::path()).filePath(QStringLiteral("program")));
+    return programfolder::find(QStringLiteral("id.ini"));
 }
 
 QString read(const QString &file, const QString &section, const QString &key)
@@ -70,7 +70,9 @@ QString missingAddressMessage()
     const QString file = QDir::toNativeSeparators(path());
     QFile f(path());
     if (!f.exists())
-        return QStringLiteral("找不到配置文件 %1:请把 id.ini 放在程序所在的文件夹。").arg(file);
+        return QStringLiteral("找不到配置文件 %1:这台前台还没有设置。请以管理员身份运行 "
+                              "velmora-setup --join 连接字符串 设置它(见 velmora-setup --help)。")
+            .arg(file);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取配置文件 %1:%2").arg(file, f.errorString());
     return QStringLiteral("配置文件 %1 中 [服务器地址] 的 \"地址\" 为空或不存在。").arg(file);

@@ -6,7 +6,8 @@ namespace inifile {
 
 constexpr int MaxValueLength = 2047;
 
-// The program folder (programfolder::path) followed by the separator and "id.ini".
+// The program's id.ini: in the configuration folder, or in the program folder
+// when only that one has it (programfolder::find).
 QString path();
 
 // Path rule on a given program file name: cut after its last separator
@@ -23,7 +24,8 @@ QString connectionString();
 QString localVersion();
 
 // Why the program's id.ini gives no connection string, naming the path
-// read: the file is missing, cannot be read, or has no "地址".
+// read: the file is missing (and which command sets the desk up), cannot be
+// read, or has no "地址".
 QString missingAddressMessage();
 
 } // namespace inifile

@@ -188,7 +188,8 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray &json, const QString &o
 
 QString ReportTemplate::locate(const QString &fileName)
 {
-    QString own = QDir(programfolder::path()).filePath(fileName);
+    // The host's own copy: the configuration folder's, else the program folder's.
+    QString own = programfolder::find(fileName);
     if (QFileInfo(own).isFile())
         return own;
     return QStringLiteral(":/templates/") + fileName;

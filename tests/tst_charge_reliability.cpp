@@ -587,6 +587,7 @@ private slots:
             QFAIL("connected without id.ini");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains("找不到配置文件") && e.message().contains(inifile::path()), e.what());
+            QVERIFY2(e.message().contains("velmora-setup --join"), e.what()); // the command that sets the desk up
         }
     }
 };

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -239,6 +240,40 @@ private slots:
         QCOMPARE(ui.shown(), QStringList({"系统提示|对不起,密码错误!"})); // no close question
         QVERIFY(logOf(cs).isEmpty());
         QCOMPARE(loginwindow::someoneLoggedIn, false);
+    }
+
+    // A scripted check (--quit-after-login) never waits for an answer: a
+    // refused password ends it with exit code 1, a right one with 0. A
+    // watchdog ends a run that waits instead.
+    void scriptedLoginEndsWithItsOutcome_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code");
+        QTest::newRow("right password") << "admin-pw" << 0;
+        QTest::newRow("wrong password") << "wrong" << 1;
+    }
+    void scriptedLoginEndsWithItsOutcome()
+    {
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        bool waited = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&] {
+            waited = true;
+            termination::request();
+        });
+        watchdog.start(20000);
+        startup::Options scripted;
+        scripted.loginName = QStringLiteral("系统管理员");
+        scripted.loginPassword = password;
+        scripted.quitAfterLogin = true;
+        const int exitCode = startup::run(scripted);
+        startup::setOptions(startup::Options());
+        QVERIFY(!waited);
+        QCOMPARE(exitCode, code);
+        QCOMPARE(loginwindow::someoneLoggedIn, code == 0);
+        QCOMPARE(logOf(cs).size(), code == 0 ? 1 : 0);
     }
 
     void failedConnectionStopsInOrder_data()
