@@ -528,26 +528,29 @@ int markInUse(const QString &databaseFile)
 {
     const QString path = inUseFile(databaseFile);
     int fd = ::open(native(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-    if (fd < 0 && errno == EACCES) // made by another desk user: reading is enough for the lock
+    int error = fd < 0 ? errno : 0;
+    if (fd < 0 && (error == EACCES || error == EROFS)) {
+        // Made by another desk's user: reading is enough for the lock.
         fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
-    // A folder the desk may not write in: SQLite cannot keep its log there
-    // either and says so itself; nobody can put a backup in place there.
-    if (fd < 0 && (errno == EACCES || errno == EROFS))
-        return -1;
-    if (fd < 0) {
-        const int error = errno;
-        throw DbError(QStringLiteral("无法建立数据库的占用标记 %1:%2").arg(path, errortext::fileReason(error)));
+        // Not there, in a folder the desk may not write in: SQLite cannot
+        // keep its log there either and says so itself, and nobody can put
+        // a backup in place there.
+        if (fd < 0)
+            return -1;
     }
+    if (fd < 0)
+        throw DbError(QStringLiteral("无法建立数据库的占用标记 %1:%2").arg(path, errortext::fileReason(error)));
     // A restore holds it exclusively for the few seconds it takes.
     for (int attempt = 0;; ++attempt) {
         if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
             return fd;
-        const int error = errno;
-        if (error != EWOULDBLOCK || attempt == 50) {
+        const int lockError = errno;
+        if (lockError != EWOULDBLOCK || attempt == 50) {
             ::close(fd);
-            if (error == EWOULDBLOCK)
+            if (lockError == EWOULDBLOCK)
                 throw DbError(QStringLiteral("数据库 %1 正在从备份恢复,请稍后再打开。").arg(databaseFile));
-            throw DbError(QStringLiteral("无法锁定数据库的占用标记 %1:%2").arg(path, errortext::fileReason(error)));
+            throw DbError(
+                QStringLiteral("无法锁定数据库的占用标记 %1:%2").arg(path, errortext::fileReason(lockError)));
         }
         QThread::msleep(100);
     }
