@@ -110,9 +110,8 @@ bool Program::begin()
         MainWindow *window = m_mainWindow.get();
         QObject::connect(m_backup.get(), &DailyBackup::failed, window,
                          [window](const QString &line) { showBackupFailure(window, line); });
-        QObject::connect(m_backup.get(), &DailyBackup::taken, window, [window] {
-            delete window->statusBar()->findChild<QLabel *>(QStringLiteral("backupNotice"));
-        });
+        QObject::connect(m_backup.get(), &DailyBackup::taken, window,
+                         [window] { delete window->statusBar()->findChild<QLabel *>(QStringLiteral("backupNotice")); });
         m_backup->start();
     }
     return true;

@@ -528,7 +528,8 @@ inline void generate(Connection &client, RawEngine &raw, const Sizes &sizes = {}
         const char *const ways[] = {"现金", "微信", "支付宝"};
         const QDate day = FirstDay.addDays(n * days / sizes.refunds);
         return {std::string(Operators[g.pick(int(Operators.size()))]), stamp(day, 8 * 3600 + g.pick(10 * 3600)),
-                std::to_string(g.pick(sizes.owners) + 1), money(g.pick(3) ? 100000 : 5000), std::string(ways[g.pick(3)])};
+                std::to_string(g.pick(sizes.owners) + 1), money(g.pick(3) ? 100000 : 5000),
+                std::string(ways[g.pick(3)])};
     });
     loader.load("log", {"content", "datetime"}, sizes.logEntries, [&](qint64 n) -> Row {
         const std::string op = Operators[g.pick(int(Operators.size()))];

@@ -7,8 +7,7 @@
 
 #include <QDateTime>
 
-DailyBackup::DailyBackup(Connection &connection, QString databaseFile, sqlitebackup::Settings settings,
-                         QObject *parent)
+DailyBackup::DailyBackup(Connection &connection, QString databaseFile, sqlitebackup::Settings settings, QObject *parent)
     : QObject(parent), m_connection(connection), m_databaseFile(std::move(databaseFile)),
       m_settings(std::move(settings))
 {

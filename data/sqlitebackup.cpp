@@ -112,8 +112,8 @@ void checkIntegrity(Handle &handle, const QString &file)
 {
     const QStringList answer = texts(handle, "PRAGMA integrity_check", file);
     if (answer != QStringList{QStringLiteral("ok")})
-        throw DbError(QStringLiteral("数据库文件 %1 未通过完整性检查:%2")
-                          .arg(file, answer.mid(0, 5).join(QStringLiteral(";"))));
+        throw DbError(
+            QStringLiteral("数据库文件 %1 未通过完整性检查:%2").arg(file, answer.mid(0, 5).join(QStringLiteral(";"))));
 }
 
 // A failure of the copy: the disk's reason when the system gave one, the
@@ -193,8 +193,7 @@ int lockedTemporary(const QString &path)
         {
         };
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-            ::stat(native(path).constData(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev)
+            ::stat(native(path).constData(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
             return fd;
         ::close(fd);
     }
@@ -217,8 +216,7 @@ QString renameNew(const QString &from, const QString &folder, const QString &nam
     const QString stem = name.chopped(3); // ".db"
     for (int n = 1;; ++n) {
         const QString to = QDir(folder).filePath(n == 1 ? name : QStringLiteral("%1-%2.db").arg(stem).arg(n));
-        if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) ==
-            0)
+        if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
             return to;
         int error = errno;
         if (error == EINVAL || error == ENOSYS) {
@@ -309,9 +307,8 @@ QStringList backups(const QString &folder, const QString &databaseFile)
             found.push_back({m.captured(1) + m.captured(2), m.captured(3).isEmpty() ? 1 : m.captured(3).toInt(),
                              dir.filePath(name)});
     }
-    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
-        return a.key != b.key ? a.key > b.key : a.n > b.n;
-    });
+    std::sort(found.begin(), found.end(),
+              [](const Found &a, const Found &b) { return a.key != b.key ? a.key > b.key : a.n > b.n; });
     QStringList paths;
     for (const Found &f : found)
         paths << f.path;
@@ -398,8 +395,7 @@ QStringList rotate(const QString &folder, const QString &databaseFile, int keep)
     return removed;
 }
 
-Daily daily(const QString &databaseFile, const Settings &settings, const QDateTime &now,
-            const std::atomic<bool> *stop)
+Daily daily(const QString &databaseFile, const Settings &settings, const QDateTime &now, const std::atomic<bool> *stop)
 {
     if (!settings.error.isEmpty())
         throw FileError(settings.error);
@@ -413,7 +409,8 @@ Daily daily(const QString &databaseFile, const Settings &settings, const QDateTi
     Daily result;
     if (!due(settings.folder, databaseFile, now.date()))
         return result;
-    const QString lockPath = QDir(settings.folder).filePath(QStringLiteral(".%1-backup.lock").arg(baseOf(databaseFile)));
+    const QString lockPath =
+        QDir(settings.folder).filePath(QStringLiteral(".%1-backup.lock").arg(baseOf(databaseFile)));
     const int lock = tryLock(lockPath, LOCK_EX);
     if (lock < 0) {
         result.outcome = Daily::Busy;
@@ -437,7 +434,8 @@ Daily daily(const QString &databaseFile, const Settings &settings, const QDateTi
 
 QString failureLine(const QString &reason)
 {
-    return QStringLiteral("数据库备份失败:") + QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+    return QStringLiteral("数据库备份失败:") +
+           QString(reason).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
 }
 
 void check(const QString &file)
@@ -460,8 +458,8 @@ QString restore(const QString &backupFile, const QString &databaseFile, const QD
         throw FileError(QStringLiteral("数据库文件夹 %1 不存在").arg(folder));
     const int lock = tryLock(inUseFile(database), LOCK_EX);
     if (lock < 0)
-        throw DbError(QStringLiteral("还有前台(或其他程序)打开着数据库 %1,没有恢复。请先关闭所有前台,再恢复。")
-                          .arg(database));
+        throw DbError(
+            QStringLiteral("还有前台(或其他程序)打开着数据库 %1,没有恢复。请先关闭所有前台,再恢复。").arg(database));
     const QString temporary =
         QDir(folder).filePath(QStringLiteral(".%1.restoring").arg(QFileInfo(database).fileName()));
     try {
@@ -549,8 +547,7 @@ int markInUse(const QString &databaseFile)
             ::close(fd);
             if (lockError == EWOULDBLOCK)
                 throw DbError(QStringLiteral("数据库 %1 正在从备份恢复,请稍后再打开。").arg(databaseFile));
-            throw DbError(
-                QStringLiteral("无法锁定数据库的占用标记 %1:%2").arg(path, errortext::fileReason(lockError)));
+            throw DbError(QStringLiteral("无法锁定数据库的占用标记 %1:%2").arg(path, errortext::fileReason(lockError)));
         }
         QThread::msleep(100);
     }

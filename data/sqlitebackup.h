@@ -57,8 +57,8 @@ using Progress = std::function<void(int remaining, int total)>;
 // and returns its path. Throws FileError (the folder, the disk) or DbError
 // (the database; a copy that fails its check). With `stop` set midway it
 // stops, removes its temporary file and returns an empty text.
-QString take(const QString &databaseFile, const QString &folder, const QDateTime &when,
-             const Progress &progress = {}, const std::atomic<bool> *stop = nullptr);
+QString take(const QString &databaseFile, const QString &folder, const QDateTime &when, const Progress &progress = {},
+             const std::atomic<bool> *stop = nullptr);
 
 // Removes the oldest backups of this database beyond `keep`, and the
 // temporary files of backups that were killed (no live process holds them).

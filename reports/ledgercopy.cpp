@@ -109,7 +109,8 @@ qint64 count(Connection &connection, const QString &sql)
 // number is never given again), or the highest key there now.
 qint64 highestIssued(Connection &source, const schema::Table &table)
 {
-    qint64 highest = count(source, QStringLiteral("select coalesce(max(%1), 0) as n from %2").arg(table.key, table.name));
+    qint64 highest =
+        count(source, QStringLiteral("select coalesce(max(%1), 0) as n from %2").arg(table.key, table.name));
     DataSet known(source);
     known.open(QStringLiteral("select count(*) as n from sqlite_master where name='sqlite_sequence'"));
     if (known.asInteger(QStringLiteral("n")) > 0)
@@ -188,7 +189,8 @@ void copyTable(Connection &source, Connection &target, const schema::Table &tabl
                                   .arg(columns, table.name, table.key.isEmpty() ? QStringLiteral("rowid") : table.key)
                                   .toUtf8();
     if (sqlite3_prepare_v2(lite, select.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("读取源数据库的表 %1 失败:%2").arg(table.name, QString::fromUtf8(sqlite3_errmsg(lite))));
+        throw DbError(
+            QStringLiteral("读取源数据库的表 %1 失败:%2").arg(table.name, QString::fromUtf8(sqlite3_errmsg(lite))));
     struct Finalize
     {
         sqlite3_stmt *s;
@@ -257,7 +259,8 @@ void copyTable(Connection &source, Connection &target, const schema::Table &tabl
 void checkEmpty(Connection &target)
 {
     if (!schema::hasTables(target))
-        throw DbError(QStringLiteral("目标数据库还没有本系统的数据表:请先用 velmora-setup 建好它(不加 --demo),再复制。"));
+        throw DbError(
+            QStringLiteral("目标数据库还没有本系统的数据表:请先用 velmora-setup 建好它(不加 --demo),再复制。"));
     QStringList holding;
     for (const schema::Table &table : schema::tables()) {
         if (SetUpTables.contains(table.name))
@@ -269,8 +272,9 @@ void checkEmpty(Connection &target)
                           .arg(textutil::quote(SetUpAdministrator))) > 0)
         holding << QStringLiteral("users");
     if (!holding.isEmpty())
-        throw DbError(QStringLiteral("目标数据库里已经有数据(表 %1),没有复制。请复制到一个刚由 velmora-setup 建好的空数据库。")
-                          .arg(holding.join(QStringLiteral("、"))));
+        throw DbError(
+            QStringLiteral("目标数据库里已经有数据(表 %1),没有复制。请复制到一个刚由 velmora-setup 建好的空数据库。")
+                .arg(holding.join(QStringLiteral("、"))));
 }
 
 } // namespace
@@ -285,8 +289,8 @@ QString TableComparison::line() const
     const auto pair = [](const QString &a, const QString &b) {
         return QStringLiteral("%1 %2 %3").arg(a, a == b ? QStringLiteral("=") : QStringLiteral("≠"), b);
     };
-    QStringList parts{table.leftJustified(12), QStringLiteral("行数 ") +
-                                                   pair(QString::number(source.rows), QString::number(target.rows))};
+    QStringList parts{table.leftJustified(12),
+                      QStringLiteral("行数 ") + pair(QString::number(source.rows), QString::number(target.rows))};
     for (qsizetype i = 0; i < amountColumns.size(); ++i)
         parts << amountColumns.at(i) + QLatin1Char(' ') + pair(source.sums.value(i), target.sums.value(i));
     if (!source.highestKey.isEmpty() || !target.highestKey.isEmpty())

@@ -115,7 +115,8 @@ private slots:
     {
         QStringList owners;
         for (int i = 0; i < 3; ++i)
-            owners << QString(fixture::addOwner(QString("业主%1").arg(i), QString("8-80%1").arg(i), "88", "2026-06-30"));
+            owners << QString(
+                fixture::addOwner(QString("业主%1").arg(i), QString("8-80%1").arg(i), "88", "2026-06-30"));
         bulk(200000);
         const QString folder = scratch.filePath("while-charging");
         QVERIFY(QDir().mkpath(folder));
@@ -128,7 +129,8 @@ private slots:
             QVERIFY2(waited < 20000, "the desks charged nothing");
             QTest::qWait(50);
         }
-        const QStringList before = testdb::column("select id || '=' || 收费金额 from dlyndx where 状态='1' order by id");
+        const QStringList before =
+            testdb::column("select id || '=' || 收费金额 from dlyndx where 状态='1' order by id");
         int steps = 0;
         const QString file = sqlitebackup::take(database, folder, QDateTime(QDate(2026, 3, 1), QTime(9, 30)),
                                                 [&](int, int) { ++steps; });
@@ -233,11 +235,15 @@ private slots:
         QTest::addColumn<QString>("folderValue");
         QTest::addColumn<QString>("keepValue");
         QTest::addColumn<QString>("line");
-        QTest::newRow("missing USB stick") << "/media/velmora-test-missing/备份" << ""
+        QTest::newRow("missing USB stick") << "/media/velmora-test-missing/备份"
+                                           << ""
                                            << "数据库备份失败:备份文件夹 /media/velmora-test-missing/备份 不存在";
-        QTest::newRow("bad count") << "" << "三十"
+        QTest::newRow("bad count") << ""
+                                   << "三十"
                                    << "数据库备份失败:id.ini 中 [备份] 的“份数”应为正整数,现在是“三十”";
-        QTest::newRow("zero") << "" << "0" << "数据库备份失败:id.ini 中 [备份] 的“份数”应为正整数,现在是“0”";
+        QTest::newRow("zero") << ""
+                              << "0"
+                              << "数据库备份失败:id.ini 中 [备份] 的“份数”应为正整数,现在是“0”";
     }
     void failuresAreOneLine()
     {
@@ -330,7 +336,8 @@ private slots:
         session->desk = std::make_unique<DeskSession>();
         session->desk->connect();
         testdb::exec("insert into yonghu (姓名, 房号) values ('赵敏', '5-501')");
-        QCOMPARE(testdb::scalar("select count(*) from yonghu"), QString::number(backedUp.filter(QRegularExpression("^yonghu\\|")).size() + 1));
+        QCOMPARE(testdb::scalar("select count(*) from yonghu"),
+                 QString::number(backedUp.filter(QRegularExpression("^yonghu\\|")).size() + 1));
     }
 
     // The set-up tool's commands: a backup into a folder, a restore refused
@@ -362,8 +369,7 @@ private slots:
         QCOMPARE(everythingIn(database), backedUp);
 
         QCOMPARE(tool({"--backup", scratch.filePath("nowhere"), session->connectionString}, &out), 1);
-        QVERIFY2(out.contains("数据库备份失败:备份文件夹 " + scratch.filePath("nowhere") + " 不存在"),
-                 qPrintable(out));
+        QVERIFY2(out.contains("数据库备份失败:备份文件夹 " + scratch.filePath("nowhere") + " 不存在"), qPrintable(out));
         QCOMPARE(tool({"--backup", folder, "postgresql:host=127.0.0.1 dbname=velmora user=desk"}, &out), 2);
         QVERIFY2(out.contains("pg_dump"), qPrintable(out));
     }

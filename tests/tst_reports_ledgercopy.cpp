@@ -136,8 +136,8 @@ private slots:
         qInfo("generated in %.1f s, copied and compared in %.1f s", generated, copied);
         // The comparison is printed, one line per table, every one equal.
         for (const schema::Table &table : schema::tables())
-            QVERIFY2(run.out.contains(QRegularExpression(QStringLiteral("\\n  %1 +行数 (\\d+) = \\1 .*一致\\n")
-                                                             .arg(table.name))),
+            QVERIFY2(run.out.contains(
+                         QRegularExpression(QStringLiteral("\\n  %1 +行数 (\\d+) = \\1 .*一致\\n").arg(table.name))),
                      qPrintable(table.name + "\n" + run.out));
         QVERIFY2(!run.out.contains(QStringLiteral("不一致")), qPrintable(run.out));
         QVERIFY(run.out.contains(QStringLiteral("已复制 bill:")));
@@ -151,8 +151,8 @@ private slots:
 
         // Row for row: ids, amounts to the digit, date-times to the second.
         for (const auto &[table, key, amount] :
-             {std::tuple{"bill", "id", "金额"}, std::tuple{"bill", "id", "单价"}, std::tuple{"dlyndx", "id", "收费金额"},
-              std::tuple{"yonghu", "id", "面积"}}) {
+             {std::tuple{"bill", "id", "金额"}, std::tuple{"bill", "id", "单价"},
+              std::tuple{"dlyndx", "id", "收费金额"}, std::tuple{"yonghu", "id", "面积"}}) {
             const QString sql = QStringLiteral("select %1 as k, %2 as v from %3 order by %1").arg(key, amount, table);
             QCOMPARE(amounts(copy, sql), amounts(src, sql));
         }
@@ -190,8 +190,7 @@ private slots:
                            std::nullopt});
         voucher.charge(QStringLiteral("现金"), QStringLiteral("12.34"), QStringLiteral("收费员"),
                        QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
-        QCOMPARE(scalar(copy, QStringLiteral("select 状态 from dlyndx where id=") + voucher.id()),
-                 QString("1"));
+        QCOMPARE(scalar(copy, QStringLiteral("select 状态 from dlyndx where id=") + voucher.id()), QString("1"));
         QVERIFY(scalar(copy, QStringLiteral("select max(id) from bill")).toLongLong() >
                 comparison.tables[2].source.highestKey.toLongLong());
     }
