@@ -232,7 +232,7 @@ void copyTable(Connection &source, Connection &target, const schema::Table &tabl
         ++done;
         if (chunk.size() >= ChunkBytes)
             send();
-        if (progress && done % ProgressEvery == 0)
+        if (progress && done % ProgressEvery == 0 && done < total)
             progress(table.name, done, total);
     }
     if (failure.isEmpty() && rc != SQLITE_DONE)
