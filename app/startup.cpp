@@ -8,9 +8,12 @@
 #include "ui/termination.h"
 #include "ui/waitnotice.h"
 #include "charge/drafts.h"
+#include "data/dailybackup.h"
 #include "data/desksession.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTextStream>
 #include <cstdio>
 
@@ -21,6 +24,22 @@ Options &currentOptions()
 {
     static Options o;
     return o;
+}
+// A backup's failure stays in the status bar (a temporary message would hide
+// the clock and the operator, and go at the first status tip), at its right
+// end, until the next backup or the end of the run.
+void showBackupFailure(MainWindow *window, const QString &line)
+{
+    QStatusBar *bar = window->statusBar();
+    auto *notice = bar->findChild<QLabel *>(QStringLiteral("backupNotice"));
+    if (!notice) {
+        notice = new QLabel(bar);
+        notice->setObjectName(QStringLiteral("backupNotice"));
+        notice->setStyleSheet(QStringLiteral("color: #b00000"));
+        bar->addPermanentWidget(notice);
+    }
+    notice->setText(line);
+    notice->setToolTip(line);
 }
 } // namespace
 
@@ -56,7 +75,9 @@ Program::Program()
 Program::~Program()
 {
     // Windows first (the login dialogs are children of the main window), the
-    // desk session and its connection last.
+    // desk session and its connection last. A backup still running is
+    // stopped first.
+    m_backup.reset();
     m_mainWindow.reset();
     m_session.reset();
 }
@@ -80,6 +101,19 @@ bool Program::begin()
     }
     // Vouchers left by desks that died (crash, power cut) go at start-up.
     prompt::guard(nullptr, [&] { drafts::sweep(m_session->connection); });
+    // The embedded database is backed up once a day without anyone asking;
+    // only a failure shows, as one line in the status bar.
+    Connection &connection = m_session->connection;
+    if (connection.engine() == Engine::Sqlite) {
+        const QString file = connection.database().databaseName();
+        m_backup = std::make_unique<DailyBackup>(connection, file, sqlitebackup::settings(file));
+        MainWindow *window = m_mainWindow.get();
+        QObject::connect(m_backup.get(), &DailyBackup::failed, window,
+                         [window](const QString &line) { showBackupFailure(window, line); });
+        QObject::connect(m_backup.get(), &DailyBackup::taken, window,
+                         [window] { delete window->statusBar()->findChild<QLabel *>(QStringLiteral("backupNotice")); });
+        m_backup->start();
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 class QWidget;
 class DeskSession;
+class DailyBackup;
 class MainWindow;
 class LoginWindow;
 
@@ -48,11 +49,14 @@ public:
 
     MainWindow *mainWindow() const { return m_mainWindow.get(); }
     LoginWindow *hiddenLogin() const { return m_hiddenLogin; }
+    // The daily backup of an SQLite database (nullptr on PostgreSQL).
+    DailyBackup *dailyBackup() const { return m_backup.get(); }
     QString error() const { return m_error; }
 
 private:
     std::unique_ptr<DeskSession> m_session;
     std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<DailyBackup> m_backup;
     LoginWindow *m_hiddenLogin = nullptr; // owned by the main window
     QString m_error;
 };

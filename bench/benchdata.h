@@ -422,7 +422,17 @@ inline bool hasDataSet(RawEngine &raw)
     }
 }
 
-inline void generate(Connection &client, RawEngine &raw)
+// How much of each the generator makes: the benchmarks' full three years, or
+// a part of them for a test (the same days, fewer rows).
+struct Sizes
+{
+    int owners = Owners;
+    int lines = TargetLines;
+    int refunds = Refunds;
+    int logEntries = LogEntries;
+};
+
+inline void generate(Connection &client, RawEngine &raw, const Sizes &sizes = {})
 {
     dbsetup::Options options;
     options.replace = true;
@@ -439,7 +449,7 @@ inline void generate(Connection &client, RawEngine &raw)
     raw.exec("insert into users (用户名, 密码, 开票) values ('查询员', '', '否')");
 
     // Owners: 50 buildings, 20 floors, 20 flats a floor; all have paid until a day.
-    loader.load("yonghu", {"id", "姓名", "手机", "房号", "面积", "截止日期"}, Owners, [&](qint64 n) -> Row {
+    loader.load("yonghu", {"id", "姓名", "手机", "房号", "面积", "截止日期"}, sizes.owners, [&](qint64 n) -> Row {
         const int building = int(n / 400) + 1, floor = int(n % 400) / 20 + 1, flat = int(n % 20) + 1;
         char room[32];
         std::snprintf(room, sizeof room, "%d-%d%02d", building, floor, flat);
@@ -454,7 +464,7 @@ inline void generate(Connection &client, RawEngine &raw)
     const int days = int(FirstDay.daysTo(LastDay)) + 1;
     std::vector<int> lineCounts;
     qint64 lines = 0;
-    while (lines < TargetLines) {
+    while (lines < sizes.lines) {
         const int r = g.pick(100);
         const int count = r < 25 ? 1 : r < 50 ? 2 : r < 70 ? 3 : r < 85 ? 4 : 5;
         lineCounts.push_back(count);
@@ -499,7 +509,7 @@ inline void generate(Connection &client, RawEngine &raw)
     loader.load("dlyndx", {"id", "用户id", "状态", "收费日期", "收费金额", "收费方式", "收费人员"}, vouchers,
                 [&](qint64 n) -> Row {
                     const std::string op = Operators[g.pick(int(Operators.size()))];
-                    const std::string owner = std::to_string(g.pick(Owners) + 1);
+                    const std::string owner = std::to_string(g.pick(sizes.owners) + 1);
                     if (g.pick(200) == 0) // left uncharged by a desk that went down
                         return {std::to_string(n + 1), owner, std::nullopt, std::nullopt, std::nullopt,
                                 std::nullopt,          op};
@@ -514,19 +524,20 @@ inline void generate(Connection &client, RawEngine &raw)
                             std::string(method),
                             op};
                 });
-    loader.load("tuifei", {"操作人", "日期", "用户id", "金额", "退费方式"}, Refunds, [&](qint64 n) -> Row {
+    loader.load("tuifei", {"操作人", "日期", "用户id", "金额", "退费方式"}, sizes.refunds, [&](qint64 n) -> Row {
         const char *const ways[] = {"现金", "微信", "支付宝"};
-        const QDate day = FirstDay.addDays(n * days / Refunds);
+        const QDate day = FirstDay.addDays(n * days / sizes.refunds);
         return {std::string(Operators[g.pick(int(Operators.size()))]), stamp(day, 8 * 3600 + g.pick(10 * 3600)),
-                std::to_string(g.pick(Owners) + 1), money(g.pick(3) ? 100000 : 5000), std::string(ways[g.pick(3)])};
+                std::to_string(g.pick(sizes.owners) + 1), money(g.pick(3) ? 100000 : 5000),
+                std::string(ways[g.pick(3)])};
     });
-    loader.load("log", {"content", "datetime"}, LogEntries, [&](qint64 n) -> Row {
+    loader.load("log", {"content", "datetime"}, sizes.logEntries, [&](qint64 n) -> Row {
         const std::string op = Operators[g.pick(int(Operators.size()))];
         const int kind = g.pick(10);
         std::string action = kind < 6   ? "进行了物业费的收取:" + g.name()
                              : kind < 9 ? std::string("登录系统")
                                         : "删除了单据:" + std::to_string(g.pick(700000) + 1);
-        const QDate day = FirstDay.addDays(n * days / LogEntries);
+        const QDate day = FirstDay.addDays(n * days / sizes.logEntries);
         return {op + ",进行了" + action + "的操作!", stamp(day, 8 * 3600 + int(n % 1000) * 36)};
     });
     raw.exec("commit");

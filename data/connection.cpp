@@ -5,6 +5,7 @@
 #include "data/dberror.h"
 #include "data/errortext.h"
 #include "data/serverwait.h"
+#include "data/sqlitebackup.h"
 #include "data/textutil.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,8 @@ void Connection::close()
         QSqlDatabase db = database();
         db.close();
     }
+    sqlitebackup::unmarkInUse(m_inUseMark);
+    m_inUseMark = -1;
     m_engine = Engine::None;
     m_transactionDepth = 0;
 }
@@ -95,12 +98,17 @@ void Connection::openSpec(const ConnectionSpec &spec, MissingFile missing)
             throw DbError(QStringLiteral("数据库文件不存在:%1").arg(spec.database));
         if (missing == MissingFile::Create && !QDir().mkpath(QFileInfo(spec.database).absolutePath()))
             throw DbError(QStringLiteral("无法建立数据库文件夹:%1").arg(QFileInfo(spec.database).absolutePath()));
+        // Held while open: a restore refuses to replace a database in use.
+        m_inUseMark = sqlitebackup::markInUse(spec.database);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(spec.database);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open())
+        if (!db.open()) {
+            sqlitebackup::unmarkInUse(m_inUseMark);
+            m_inUseMark = -1;
             throw DbError(
                 QStringLiteral("无法打开%1。\n\n%2").arg(spec.describe(), errortext::explain(db.lastError().text())));
+        }
         m_engine = Engine::Sqlite;
         setUpStatement(QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("wal"));
         setUpStatement(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -105,6 +105,7 @@ private:
     bool m_reconnecting = false;
     int m_statementLimitMs = DefaultStatementLimitMs;
     pg_conn *m_pg = nullptr; // the driver's libpq handle while open
+    int m_inUseMark = -1; // SQLite: the shared lock that keeps a restore away
     std::shared_ptr<pg_cancel> m_cancel; // the cancel request of that session
     QHash<const void *, std::function<void()>> m_pendingReaders;
     QHash<const void *, std::function<void()>> m_openStatements;

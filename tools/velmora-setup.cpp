@@ -5,10 +5,14 @@
 #include "data/dbsetup.h"
 #include "data/programfolder.h"
 #include "data/schema.h"
+#include "data/sqlitebackup.h"
+#include "reports/ledgercopy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -111,6 +115,118 @@ void shareWithFolderGroup(const QString &sqliteFile)
     ::close(fd);
 }
 
+// ---------------------------------------------------------------------------
+// Commands on a database that exists: a backup, putting one back, and moving
+// a site from its embedded database to a PostgreSQL server.
+
+// The SQLite file a connection string names; empty (and the reason in
+// `error`) for anything else.
+QString sqliteFileOf(const QString &connectionString, QString *error)
+{
+    const ConnectionSpec spec = ConnectionSpec::parse(connectionString, programfolder::path(), error);
+    if (spec.engine == Engine::Postgres) {
+        *error = QStringLiteral("备份与恢复只用于嵌入式数据库(sqlite:文件)。PostgreSQL 数据库请用服务器自己的工具 "
+                                "pg_dump 和 pg_restore(见 README)。");
+        return QString();
+    }
+    return spec.engine == Engine::Sqlite ? spec.database : QString();
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
+}
+
+int backupCommand(const QString &folder, const QString &connectionString, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    const QString file = sqliteFileOf(connectionString, &error);
+    if (file.isEmpty()) {
+        err << "velmora-setup: " << error << "\n";
+        return 2;
+    }
+    try {
+        if (!QFileInfo::exists(file))
+            throw DbError(QStringLiteral("数据库文件不存在:%1").arg(file));
+        // Held while copying, as a desk holds it: no restore meanwhile.
+        const int mark = sqlitebackup::markInUse(file);
+        QElapsedTimer timer;
+        timer.start();
+        QString taken;
+        try {
+            taken = sqlitebackup::take(file, QDir(folder).absolutePath(), QDateTime::currentDateTime());
+        } catch (...) {
+            sqlitebackup::unmarkInUse(mark);
+            throw;
+        }
+        sqlitebackup::unmarkInUse(mark);
+        out << "已备份到 " << taken << "(" << megabytes(QFileInfo(taken).size()) << "," << timer.elapsed() / 1000.0
+            << " 秒,已通过完整性检查)\n";
+    } catch (const Failure &e) {
+        err << "velmora-setup: " << sqlitebackup::failureLine(e.message()) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int restoreCommand(const QString &backupFile, const QString &connectionString, QTextStream &out, QTextStream &err)
+{
+    QString error;
+    const QString file = sqliteFileOf(connectionString, &error);
+    if (file.isEmpty()) {
+        err << "velmora-setup: " << error << "\n";
+        return 2;
+    }
+    try {
+        const QString replaced = sqlitebackup::restore(backupFile, file, QDateTime::currentDateTime());
+        out << "已用 " << backupFile << " 恢复数据库 " << file << "\n";
+        if (!replaced.isEmpty())
+            out << "原来的数据库保留为 " << replaced << "\n";
+    } catch (const Failure &e) {
+        err << "velmora-setup: 没有恢复:" << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int copyCommand(const QString &sourceString, const QString &targetString, QTextStream &out, QTextStream &err)
+{
+    const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    try {
+        Connection source(QStringLiteral("copy-source"));
+        source.open(sourceString);
+        Connection target(QStringLiteral("copy-target"));
+        target.open(targetString);
+        out << "从 " << source.description() << " 复制到 " << target.description() << "\n";
+        out.flush();
+        QElapsedTimer timer;
+        timer.start();
+        // One line that counts up on a terminal; one line per table otherwise.
+        const auto progress = [&](const QString &table, qint64 done, qint64 total) {
+            if (terminal) {
+                out << "\r正在复制 " << table << ":" << done << " / " << total << " 行\x1b[K";
+                if (done == total)
+                    out << "\n";
+            } else if (done == total) {
+                out << "已复制 " << table << ":" << total << " 行\n";
+            }
+            out.flush();
+        };
+        const ledgercopy::Comparison comparison = ledgercopy::copy(source, target, progress);
+        out << "两边逐表比较(源 = 目标):\n";
+        for (const QString &line : comparison.lines())
+            out << "  " << line << "\n";
+        out << "复制完成,两边一致(" << timer.elapsed() / 1000.0 << " 秒)。\n";
+    } catch (const Failure &e) {
+        if (terminal)
+            out << "\n";
+        out.flush();
+        err << "velmora-setup: 没有复制:" << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -158,7 +274,22 @@ int main(int argc, char **argv)
                                            "configuration folder (/etc/opt/velmora for the package) unless "
                                            "--write-ini names one; it is readable by the group velmora when that "
                                            "group exists, unless --ini-group names another."));
-    parser.addOptions({replace, ifMissing, demo, version, passwordFile, writeIni, iniGroup, join});
+    QCommandLineOption backup(QStringLiteral("backup"),
+                              QStringLiteral("Back up the SQLite database of the connection into this folder "
+                                             "(checked, named by date and time) instead of setting it up."),
+                              QStringLiteral("folder"));
+    QCommandLineOption restore(QStringLiteral("restore"),
+                               QStringLiteral("Put this backup back as the SQLite database of the connection, after "
+                                              "checking it; refused while a desk has the database open. The replaced "
+                                              "file is kept beside it."),
+                               QStringLiteral("file"));
+    QCommandLineOption copyFrom(QStringLiteral("copy-from"),
+                                QStringLiteral("Copy every table from this SQLite database (sqlite:FILE) into the "
+                                               "connection's PostgreSQL database, made empty by this tool, and "
+                                               "compare both sides."),
+                                QStringLiteral("sqlite:FILE"));
+    parser.addOptions(
+        {replace, ifMissing, demo, version, passwordFile, writeIni, iniGroup, join, backup, restore, copyFrom});
     parser.process(app);
 
     if (parser.positionalArguments().size() != 1) {
@@ -166,6 +297,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString connectionString = parser.positionalArguments().first();
+    if (parser.isSet(backup))
+        return backupCommand(parser.value(backup), connectionString, out, err);
+    if (parser.isSet(restore))
+        return restoreCommand(parser.value(restore), connectionString, out, err);
+    if (parser.isSet(copyFrom))
+        return copyCommand(parser.value(copyFrom), connectionString, out, err);
+
     const bool joining = parser.isSet(join);
     if (joining && parser.isSet(replace)) {
         err << "velmora-setup: --join never drops tables; leave out --replace\n";
