@@ -196,7 +196,7 @@ private slots:
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString().toLower();
-        QCOMPARE(titles, QStringList({"id", "收费日期", "姓名", "面积", "房号", "收费人员", "收费方式", "费用", "单价",
+        QCOMPARE(titles, QStringList({"编号", "收费日期", "姓名", "面积", "房号", "收费人员", "收费方式", "费用", "单价",
                                       "金额"}));
         QHeaderView *header = grid(&w)->horizontalHeader();
         QVERIFY(header->isSectionHidden(0));

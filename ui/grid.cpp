@@ -3,7 +3,9 @@
 #include "ui/gridexport.h"
 #include "ui/prompt.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
@@ -21,12 +23,16 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
                                          QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
     view->setShowGrid(true);
+    // Tab leaves the grid like any other control: moving from cell to cell
+    // is what the arrow keys are for.
+    view->setTabKeyNavigation(false);
     view->verticalHeader()->setVisible(true); // the row indicator
     view->verticalHeader()->setMinimumWidth(22);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(true); // no empty strip right of the columns
 
     // Grid -> dataset: moving in the grid moves the dataset (posting an edit).
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
@@ -47,6 +53,9 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
     };
     QObject::connect(dataSet, &DataSet::currentRowChanged, view, follow);
     QObject::connect(m, &QAbstractItemModel::modelReset, view, [dataSet, follow] { follow(dataSet->currentRow()); });
+    // A new result's columns as wide as what they hold; a window's own widths
+    // for some columns, set after opening, then take their place.
+    QObject::connect(m, &QAbstractItemModel::modelReset, view, [view] { fitColumns(view); });
     QObject::connect(m, &DataSetModel::editRefused, view,
                      [view](const QString &message) { prompt::showError(view, message); });
     QObject::connect(m, &DataSetModel::fetchFailed, view,
@@ -85,6 +94,42 @@ void fitColumns(QTableView *view, int first, int minimumWidth)
         view->resizeColumnToContents(c);
         view->setColumnWidth(c, std::max(minimumWidth, view->columnWidth(c) + 16));
     }
+}
+
+namespace {
+// Enter on a grid: Qt's views announce it and hand the key on to the window,
+// whose default button would then run as well.
+class EnterOpens : public QObject
+{
+public:
+    EnterOpens(QTableView *view, std::function<void()> open) : QObject(view), m_view(view), m_open(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // An open cell editor has the keys itself; the grid sees them only when it has the focus.
+        if (!m_view->currentIndex().isValid())
+            return false;
+        m_open();
+        return true;
+    }
+
+private:
+    QTableView *m_view;
+    std::function<void()> m_open;
+};
+} // namespace
+
+void onOpen(QTableView *view, std::function<void()> open)
+{
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view, [open] { open(); });
+    view->installEventFilter(new EnterOpens(view, std::move(open)));
 }
 
 } // namespace grid
