@@ -292,7 +292,9 @@ QString DataSet::displayText(const QVariant &value, schema::Kind kind, bool days
         QString text = value.metaType().id() == QMetaType::QDateTime
                            ? textutil::wallClock(value.toDateTime().date(), value.toDateTime().time())
                            : value.toString();
-        if (days && text.size() == 19)
+        // A day (a due date is one) shows as the date alone; any other
+        // date-time with its time of day, midnight too.
+        if (days && text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00")))
             text.truncate(10);
         return text;
     }

@@ -126,8 +126,8 @@ public:
 
     // The display text of a stored value of the given kind. A date-time shows
     // with its time of day, midnight too, so that a column reads alike from
-    // top to bottom; a column of days (`days`, see schema::holdsDays) shows
-    // the date alone.
+    // top to bottom; in a column of days (`days`, see schema::holdsDays)
+    // midnight shows as the date alone.
     static QString displayText(const QVariant &value, schema::Kind kind, bool days = false);
 
 signals:

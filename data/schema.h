@@ -38,8 +38,8 @@ std::optional<Kind> columnKindAnywhere(const QString &column);
 // few columns named in Latin letters get their Chinese word, every other
 // column is titled by its name.
 QString columnTitle(const QString &column);
-// True for a date-time column that holds days (a due date): it shows as the
-// date alone, every other date-time column with its time of day.
+// True for a date-time column that holds days (a due date): a day shows as
+// the date alone, while every other date-time column shows its time of day.
 bool holdsDays(const QString &column);
 
 // The statements that create the tables, their indexes and, on PostgreSQL,

@@ -132,14 +132,23 @@ private slots:
         const QStringList names = {"水费(住宅)",   "水费(商业)",     "电费(住宅)", "电费(商业)",
                                    "物业费(住宅)", "物业费(商业)",   "押金(住宅)", "押金(商业)",
                                    "垃圾清理费",   "装修证卡工本费", "证卡押金"};
-        QWidget *firstLine = control<QDateEdit>(&w, "dtp1")->parentWidget();
-        QWidget *secondLine = control<QDateEdit>(&w, "dtp11")->parentWidget();
-        QVERIFY(firstLine != secondLine);
+        // Two rows, each kind for homes above its kind for shops: the start
+        // day's row and the end day's, left to right in the kinds' order.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto row = [&](QWidget *widget) { return widget->mapTo(&w, widget->rect().center()).y(); };
+        const int firstLine = row(control<QDateEdit>(&w, "dtp1"));
+        const int secondLine = row(control<QDateEdit>(&w, "dtp11"));
+        QVERIFY(firstLine < secondLine);
+        int left = 0;
         for (int box = 1; box <= 11; ++box) {
             auto *check = control<QCheckBox>(&w, qPrintable(QString("chk%1").arg(box)));
             QCOMPARE(check->text(), names[box - 1]);
             QVERIFY(!check->isChecked());
-            QCOMPARE(check->parentWidget(), box <= 9 ? firstLine : secondLine);
+            QCOMPARE(row(check), box % 2 == 1 ? firstLine : secondLine);
+            const int x = check->mapTo(&w, QPoint(0, 0)).x();
+            QVERIFY(box % 2 == 0 ? x == left : x > left); // a shop's kind under its home's
+            left = x;
         }
         QStringList buttons;
         for (const char *name : {"btn1", "btn11", "btn3", "btn2"})

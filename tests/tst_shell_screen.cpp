@@ -129,11 +129,9 @@ QStringList columnFaults(QWidget *window)
         if (!view->isVisibleTo(window) || !view->model())
             continue;
         QHeaderView *header = view->horizontalHeader();
-        int lastShown = -1;
         for (int c = 0; c < view->model()->columnCount(); ++c) {
             if (view->isColumnHidden(c))
                 continue;
-            lastShown = c;
             const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
             if (title.contains(latin))
                 faults << view->objectName() + QStringLiteral(" title ") + title;
@@ -144,10 +142,6 @@ QStringList columnFaults(QWidget *window)
                               .arg(view->columnWidth(c))
                               .arg(needed);
         }
-        // The last column reaches the grid's right edge.
-        if (lastShown >= 0 &&
-            view->columnViewportPosition(lastShown) + view->columnWidth(lastShown) < view->viewport()->width() - 1)
-            faults << view->objectName() + QStringLiteral(" ends short of its right edge");
     }
     return faults;
 }
@@ -265,6 +259,9 @@ private slots:
             QApplication::processEvents(); // totals and the like that follow the first paint
             faults = misfits(d) + columnFaults(d);
             size = sizeOf(d);
+            // VELMORA_SCREENSHOTS=FOLDER keeps a picture of each window to look at.
+            if (qEnvironmentVariableIsSet("VELMORA_SCREENSHOTS"))
+                d->grab().save(qEnvironmentVariable("VELMORA_SCREENSHOTS") + "/" + name + ".png");
         });
         open();
         QCOMPARE(ui->windowsOpened, QStringList({name}));
@@ -278,6 +275,8 @@ private slots:
         window.showMaximized(); // as after the login
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         qInfo("%s", qUtf8Printable(sizeOf(&window)));
+        if (qEnvironmentVariableIsSet("VELMORA_SCREENSHOTS"))
+            window.grab().save(qEnvironmentVariable("VELMORA_SCREENSHOTS") + "/TForm1.png");
         const QStringList faults = misfits(&window);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
     }
@@ -332,6 +331,7 @@ private slots:
         QStringList shown;
         int width = 0;
         int needed = 0;
+        bool reachesEdge = false; // the last column stretched to the grid's right edge
         ui->onWindow(window, [&](QDialog *d) {
             QVERIFY(QTest::qWaitForWindowExposed(d));
             if (window == "TForm22") {
@@ -347,6 +347,10 @@ private slots:
             QVERIFY(!view->isColumnHidden(column));
                 shown = fixture::gridColumn(view, column);
             width = view->columnWidth(column);
+            int last = view->model()->columnCount() - 1;
+            while (view->isColumnHidden(last))
+                --last;
+            reachesEdge = view->columnViewportPosition(last) + view->columnWidth(last) >= view->viewport()->width();
             for (const QString &text : std::as_const(shown))
                 needed = std::max(needed, view->fontMetrics().horizontalAdvance(text));
         });
@@ -356,6 +360,7 @@ private slots:
             texts = QStringList({QString::number(voucher), QString::number(midnightVoucher)});
         QCOMPARE(shown, texts);
         QVERIFY2(width > needed, qPrintable(QString("%1 px for %2 px of text").arg(width).arg(needed)));
+        QVERIFY(reachesEdge);
     }
 
     // --- the keyboard ---

@@ -6,11 +6,40 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSet>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
 
 namespace grid {
+
+namespace {
+// The columns of a grid's result that the window gave a width of its own.
+class ColumnWidths : public QObject
+{
+public:
+    explicit ColumnWidths(QTableView *view) : QObject(view) {}
+    static ColumnWidths *of(QTableView *view)
+    {
+        for (QObject *child : view->children())
+            if (auto *widths = dynamic_cast<ColumnWidths *>(child))
+                return widths;
+        return nullptr;
+    }
+    QSet<int> given;
+};
+
+// The last shown column fills the grid up to its right edge (never narrower
+// than its text), unless the window gave that column a width of its own.
+void stretchLastColumn(QTableView *view)
+{
+    int last = view->model()->columnCount() - 1;
+    while (last >= 0 && view->isColumnHidden(last))
+        --last;
+    const ColumnWidths *widths = ColumnWidths::of(view);
+    view->horizontalHeader()->setStretchLastSection(last >= 0 && !(widths && widths->given.contains(last)));
+}
+} // namespace
 
 DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
 {
@@ -32,7 +61,7 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setHighlightSections(false);
-    view->horizontalHeader()->setStretchLastSection(true); // no empty strip right of the columns
+    new ColumnWidths(view);
 
     // Grid -> dataset: moving in the grid moves the dataset (posting an edit).
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
@@ -55,7 +84,12 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
     QObject::connect(m, &QAbstractItemModel::modelReset, view, [dataSet, follow] { follow(dataSet->currentRow()); });
     // A new result's columns as wide as what they hold; a window's own widths
     // for some columns, set after opening, then take their place.
-    QObject::connect(m, &QAbstractItemModel::modelReset, view, [view] { fitColumns(view); });
+    QObject::connect(m, &QAbstractItemModel::modelReset, view, [view] {
+        if (ColumnWidths *widths = ColumnWidths::of(view))
+            widths->given.clear();
+        fitColumns(view);
+        stretchLastColumn(view);
+    });
     QObject::connect(m, &DataSetModel::editRefused, view,
                      [view](const QString &message) { prompt::showError(view, message); });
     QObject::connect(m, &DataSetModel::fetchFailed, view,
@@ -72,12 +106,18 @@ DataSetModel *model(QTableView *view)
 
 void setColumnWidth(QTableView *view, int column, int width)
 {
+    ColumnWidths *widths = ColumnWidths::of(view);
     if (width <= 0) {
         view->setColumnHidden(column, true);
-        return;
+    } else {
+        if (widths)
+            widths->given.insert(column);
+        // Off before the width is set: a stretched column would not take it.
+        view->horizontalHeader()->setStretchLastSection(false);
+        view->setColumnHidden(column, false);
+        view->setColumnWidth(column, width);
     }
-    view->setColumnHidden(column, false);
-    view->setColumnWidth(column, width);
+    stretchLastColumn(view);
 }
 
 void centreAll(QTableView *view)
