@@ -194,10 +194,9 @@ void DailyReportWindow::search()
         m_choice = choice();
         lines->setSql(dailyreport::listStatement(m_choice));
         lines->open();
+        // The columns as wide as their texts (the grid fits them): the old
+        // 200-px columns pushed 单价 and 金额 off a 1024-px screen.
         grid::setColumnWidth(linesGrid, 0, 0);
-        const int widths[] = {200, 200, 80, 100, 200};
-        for (int column = 1; column <= 5; ++column)
-            grid::setColumnWidth(linesGrid, column, widths[column - 1]);
 
         // The grid shows its first rows before the totals are added up: a
         // year's totals take the database a while. They follow as soon as the

@@ -209,9 +209,16 @@ private slots:
                                       "金额"}));
         QHeaderView *header = grid(&w)->horizontalHeader();
         QVERIFY(header->isSectionHidden(0));
-        QCOMPARE(QList<int>({header->sectionSize(1), header->sectionSize(2), header->sectionSize(3),
-                             header->sectionSize(4), header->sectionSize(5)}),
-                 QList<int>({200, 200, 80, 100, 200}));
+        // Every column as wide as its title and texts, all ten in view together
+        // (the old 200-px columns pushed 单价 and 金额 out of a 1024-px screen).
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int c = 1; c < m->columnCount(); ++c) {
+            const int needed = std::max(static_cast<QAbstractItemView *>(grid(&w))->sizeHintForColumn(c),
+                                        header->sectionSizeHint(c));
+            QVERIFY2(header->sectionSize(c) >= needed, qPrintable(titles[c]));
+        }
+        QVERIFY(header->sectionViewportPosition(m->columnCount() - 1) + header->sectionSize(m->columnCount() - 1) <=
+                grid(&w)->viewport()->width());
         QCOMPARE(control<DataSet>(&w, "qry1")->currentRow(), 0);
         const int row = int(gridColumn(grid(&w), 0).indexOf(QString::number(lastSecond)));
         QStringList shown;
