@@ -112,9 +112,9 @@ std::optional<Kind> columnKindAnywhere(const QString &column)
 QString columnTitle(const QString &column)
 {
     static const QList<std::pair<QString, QString>> titles = {
-        {QStringLiteral("id"), QStringLiteral("编号")},        {QStringLiteral("用户id"), QStringLiteral("用户编号")},
-        {QStringLiteral("content"), QStringLiteral("内容")},   {QStringLiteral("datetime"), QStringLiteral("时间")},
-        {QStringLiteral("name"), QStringLiteral("名称")},      {QStringLiteral("version"), QStringLiteral("版本")},
+        {QStringLiteral("id"), QStringLiteral("编号")},      {QStringLiteral("用户id"), QStringLiteral("用户编号")},
+        {QStringLiteral("content"), QStringLiteral("内容")}, {QStringLiteral("datetime"), QStringLiteral("时间")},
+        {QStringLiteral("name"), QStringLiteral("名称")},    {QStringLiteral("version"), QStringLiteral("版本")},
     };
     for (const auto &[name, title] : titles)
         if (sameName(name, column))

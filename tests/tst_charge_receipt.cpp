@@ -339,8 +339,9 @@ private slots:
         };
         const QPointF day = word("2025-09-12"), time = word("08:30:05");
         QVERIFY2(day.x() >= 0 && time.x() >= 0, qPrintable(boxes));
-        QVERIFY2(qAbs(day.y() - time.y()) < 1 && time.x() > day.x(),
-                 qPrintable(QString("date at %1,%2, time at %3,%4").arg(day.x()).arg(day.y()).arg(time.x()).arg(time.y())));
+        QVERIFY2(
+            qAbs(day.y() - time.y()) < 1 && time.x() > day.x(),
+            qPrintable(QString("date at %1,%2, time at %3,%4").arg(day.x()).arg(day.y()).arg(time.x()).arg(time.y())));
     }
 
     void previewOpensAtFullSizeAndPages()

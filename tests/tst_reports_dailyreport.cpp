@@ -205,16 +205,16 @@ private slots:
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString().toLower();
-        QCOMPARE(titles, QStringList({"编号", "收费日期", "姓名", "面积", "房号", "收费人员", "收费方式", "费用", "单价",
-                                      "金额"}));
+        QCOMPARE(titles, QStringList({"编号", "收费日期", "姓名", "面积", "房号", "收费人员", "收费方式", "费用",
+                                      "单价", "金额"}));
         QHeaderView *header = grid(&w)->horizontalHeader();
         QVERIFY(header->isSectionHidden(0));
         // Every column as wide as its title and texts, all ten in view together
         // (the old 200-px columns pushed 单价 and 金额 out of a 1024-px screen).
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         for (int c = 1; c < m->columnCount(); ++c) {
-            const int needed = std::max(static_cast<QAbstractItemView *>(grid(&w))->sizeHintForColumn(c),
-                                        header->sectionSizeHint(c));
+            const int needed =
+                std::max(static_cast<QAbstractItemView *>(grid(&w))->sizeHintForColumn(c), header->sectionSizeHint(c));
             QVERIFY2(header->sectionSize(c) >= needed, qPrintable(titles[c]));
         }
         QVERIFY(header->sectionViewportPosition(m->columnCount() - 1) + header->sectionSize(m->columnCount() - 1) <=

@@ -87,8 +87,8 @@ QStringList misfits(QWidget *window)
                 scrolled = true;
         if (scrolled)
             continue;
-        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                       : w->objectName();
+        const QString name =
+            w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
         // Cut by each panel it lies in, up to the window itself.
         QRect r = w->rect();
         for (QWidget *c = w; c != window; c = c->parentWidget()) {
@@ -135,7 +135,8 @@ QStringList columnFaults(QWidget *window)
             const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
             if (title.contains(latin))
                 faults << view->objectName() + QStringLiteral(" title ") + title;
-            const int needed = std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), header->sectionSizeHint(c));
+            const int needed =
+                std::max(static_cast<QAbstractItemView *>(view)->sizeHintForColumn(c), header->sectionSizeHint(c));
             if (view->model()->rowCount() > 0 && view->columnWidth(c) < needed)
                 faults << QStringLiteral("%1 column %2 %3 px wide, needs %4")
                               .arg(view->objectName(), title)
@@ -296,7 +297,8 @@ private slots:
         modal::open<LogWindow>(nullptr);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(frame.width(), available.width());
-        QVERIFY2(available.contains(closeButton), qPrintable(QString("%1,%2").arg(closeButton.x()).arg(closeButton.y())));
+        QVERIFY2(available.contains(closeButton),
+                 qPrintable(QString("%1,%2").arg(closeButton.x()).arg(closeButton.y())));
         QVERIFY(qAbs(frame.center().x() - available.center().x()) <= 1);
         QVERIFY(qAbs(frame.center().y() - available.center().y()) <= 1);
     }
@@ -309,18 +311,31 @@ private slots:
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("系统日志 entries") << "Tflog" << "dbgrd1" << "内容"
-                                           << QStringList({"系统管理员,进行了进行了物业费的收取的操作!",
-                                                           "收费员,进行了进入了物业收费的界面!的操作!"});
+        QTest::newRow("系统日志 entries")
+            << "Tflog"
+            << "dbgrd1"
+            << "内容"
+            << QStringList({"系统管理员,进行了进行了物业费的收取的操作!", "收费员,进行了进入了物业收费的界面!的操作!"});
         QTest::newRow("系统日志 times at midnight too")
-            << "Tflog" << "dbgrd1" << "时间" << QStringList({"2027-01-15 10:20:30", "2027-01-15 00:00:00"});
-        QTest::newRow("收费明细 vouchers' dates") << "TForm21" << "dbgrd2" << "收费日期"
-                                                  << QStringList({"2027-01-15 10:20:30", "2027-01-14 00:00:00"});
-        QTest::newRow("收费明细 vouchers' operator")
-            << "TForm21" << "dbgrd2" << "收费人员" << QStringList({"系统管理员", "系统管理员"});
-        QTest::newRow("收费明细 line's fee") << "TForm21" << "dbgrd3" << "费用" << QStringList({"物业费(住宅)"});
-        QTest::newRow("收费明细 line's due day") << "TForm21" << "dbgrd3" << "截止日期" << QStringList({"2028-01-15"});
-        QTest::newRow("单据查询 numbers") << "TForm22" << "dbgrd1" << "编号" << QStringList({"<vouchers>"});
+            << "Tflog"
+            << "dbgrd1"
+            << "时间" << QStringList({"2027-01-15 10:20:30", "2027-01-15 00:00:00"});
+        QTest::newRow("收费明细 vouchers' dates")
+            << "TForm21"
+            << "dbgrd2"
+            << "收费日期" << QStringList({"2027-01-15 10:20:30", "2027-01-14 00:00:00"});
+        QTest::newRow("收费明细 vouchers' operator") << "TForm21"
+                                                     << "dbgrd2"
+                                                     << "收费人员" << QStringList({"系统管理员", "系统管理员"});
+        QTest::newRow("收费明细 line's fee") << "TForm21"
+                                             << "dbgrd3"
+                                             << "费用" << QStringList({"物业费(住宅)"});
+        QTest::newRow("收费明细 line's due day") << "TForm21"
+                                                 << "dbgrd3"
+                                                 << "截止日期" << QStringList({"2028-01-15"});
+        QTest::newRow("单据查询 numbers") << "TForm22"
+                                          << "dbgrd1"
+                                          << "编号" << QStringList({"<vouchers>"});
     }
     void columnsShowWhatTheyHold()
     {
@@ -345,7 +360,7 @@ private slots:
                     column = c;
             QVERIFY2(column >= 0, qPrintable(title));
             QVERIFY(!view->isColumnHidden(column));
-                shown = fixture::gridColumn(view, column);
+            shown = fixture::gridColumn(view, column);
             width = view->columnWidth(column);
             int last = view->model()->columnCount() - 1;
             while (view->isColumnHidden(last))
@@ -370,11 +385,16 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("grid");
-        QTest::newRow("前台收费") << "TForm4" << "dbgrd1";
-        QTest::newRow("物业收费") << "TForm10" << "dbgrd1";
-        QTest::newRow("人员管理") << "TForm20" << "dbgrd1";
-        QTest::newRow("系统日志") << "Tflog" << "dbgrd1";
-        QTest::newRow("收费明细 vouchers") << "TForm21" << "dbgrd2";
+        QTest::newRow("前台收费") << "TForm4"
+                                  << "dbgrd1";
+        QTest::newRow("物业收费") << "TForm10"
+                                  << "dbgrd1";
+        QTest::newRow("人员管理") << "TForm20"
+                                  << "dbgrd1";
+        QTest::newRow("系统日志") << "Tflog"
+                                  << "dbgrd1";
+        QTest::newRow("收费明细 vouchers") << "TForm21"
+                                           << "dbgrd2";
     }
     void tabLeavesAGrid()
     {
@@ -398,8 +418,8 @@ private slots:
             int first = 0;
             while (view->isColumnHidden(first))
                 ++first;
-            for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier},
-                                                 std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+            for (const auto &[key, modifiers] :
+                 {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
                 view->setFocus();
                 view->setCurrentIndex(view->model()->index(0, first));
                 QCOMPARE(QApplication::focusWidget(), view);
@@ -442,12 +462,18 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("key");
-        QTest::newRow("前台收费 关闭") << "TForm4" << "btn2" << int(Qt::Key_Return);
-        QTest::newRow("物业收费 关闭") << "TForm10" << "btn2" << int(Qt::Key_Return);
-        QTest::newRow("报表统计 关闭") << "TForm16" << "btn2" << int(Qt::Key_Return);
-        QTest::newRow("收费明细 关闭, keypad Enter") << "TForm21" << "btn2" << int(Qt::Key_Enter);
-        QTest::newRow("单据查询 关闭") << "TForm22" << "btn1" << int(Qt::Key_Return);
-        QTest::newRow("系统日志 关闭") << "Tflog" << "btn1" << int(Qt::Key_Return);
+        QTest::newRow("前台收费 关闭") << "TForm4"
+                                       << "btn2" << int(Qt::Key_Return);
+        QTest::newRow("物业收费 关闭") << "TForm10"
+                                       << "btn2" << int(Qt::Key_Return);
+        QTest::newRow("报表统计 关闭") << "TForm16"
+                                       << "btn2" << int(Qt::Key_Return);
+        QTest::newRow("收费明细 关闭, keypad Enter") << "TForm21"
+                                                     << "btn2" << int(Qt::Key_Enter);
+        QTest::newRow("单据查询 关闭") << "TForm22"
+                                       << "btn1" << int(Qt::Key_Return);
+        QTest::newRow("系统日志 关闭") << "Tflog"
+                                       << "btn1" << int(Qt::Key_Return);
     }
     void enterPressesTheFocusedButton()
     {
