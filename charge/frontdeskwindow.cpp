@@ -51,7 +51,7 @@ FrontDeskWindow::FrontDeskWindow(QWidget *parent) : FormDialog(parent)
         b->setMinimumWidth(150);
 
     connect(searchButton, &QPushButton::clicked, this, &FrontDeskWindow::search);
-    connect(ownersGrid, &QTableView::doubleClicked, this, &FrontDeskWindow::openChargeVoucher);
+    grid::onOpen(ownersGrid, [this] { openChargeVoucher(); }); // double click or Enter
     connect(refundButton, &QPushButton::clicked, this, &FrontDeskWindow::openDepositRefund);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 

@@ -281,7 +281,7 @@ void DataSet::execSql(const QString &sql)
     m_connection.exec(sql);
 }
 
-QString DataSet::displayText(const QVariant &value, schema::Kind kind)
+QString DataSet::displayText(const QVariant &value, schema::Kind kind, bool days)
 {
     if (value.isNull())
         return QString();
@@ -294,8 +294,9 @@ QString DataSet::displayText(const QVariant &value, schema::Kind kind)
         QString text = value.metaType().id() == QMetaType::QDateTime
                            ? textutil::wallClock(value.toDateTime().date(), value.toDateTime().time())
                            : value.toString();
-        // A date without time of day shows as the date alone.
-        if (text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00")))
+        // A day (a due date is one) shows as the date alone; any other
+        // date-time with its time of day, midnight too.
+        if (days && text.size() == 19 && text.endsWith(QLatin1String(" 00:00:00")))
             text.truncate(10);
         return text;
     }
@@ -392,7 +393,7 @@ QString DataSet::asText(const QString &name) const
     const int index = requireField(name);
     if (m_current < 0)
         return QString();
-    return displayText(m_store.cell(m_current, index), m_kinds[index]);
+    return displayText(m_store.cell(m_current, index), m_kinds[index], schema::holdsDays(m_columns[index]));
 }
 
 double DataSet::asFloat(const QString &name) const
@@ -454,7 +455,9 @@ QString DataSet::textAt(int row, int column) const
 {
     if (column < 0 || column >= m_columns.size() || !haveRow(row))
         return QString();
-    return displayText(m_store.cell(row, column), m_kinds[column]);
+    const schema::Kind kind = m_kinds[column];
+    return displayText(m_store.cell(row, column), kind,
+                       kind == schema::Kind::DateTime && schema::holdsDays(m_columns[column]));
 }
 
 void DataSet::requireEditing(const char *action) const

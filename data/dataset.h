@@ -149,8 +149,11 @@ public:
     QString tableName() const { return m_table; }
     Connection &connection() const { return m_connection; }
 
-    // The display text of a stored value of the given kind.
-    static QString displayText(const QVariant &value, schema::Kind kind);
+    // The display text of a stored value of the given kind. A date-time shows
+    // with its time of day, midnight too, so that a column reads alike from
+    // top to bottom; in a column of days (`days`, see schema::holdsDays)
+    // midnight shows as the date alone.
+    static QString displayText(const QVariant &value, schema::Kind kind, bool days = false);
 
 signals:
     // Every change is announced before it is made, as Qt's models do: a

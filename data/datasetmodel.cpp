@@ -99,7 +99,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal)
-        return m_dataSet->fieldNames().value(section);
+        return schema::columnTitle(m_dataSet->fieldNames().value(section));
     // The row indicator: a marker at the current row, no numbers.
     return section == m_dataSet->currentRow() ? QStringLiteral("\u25B6") : QString();
 }

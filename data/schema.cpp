@@ -109,6 +109,24 @@ std::optional<Kind> columnKindAnywhere(const QString &column)
     return found;
 }
 
+QString columnTitle(const QString &column)
+{
+    static const QList<std::pair<QString, QString>> titles = {
+        {QStringLiteral("id"), QStringLiteral("编号")},      {QStringLiteral("用户id"), QStringLiteral("用户编号")},
+        {QStringLiteral("content"), QStringLiteral("内容")}, {QStringLiteral("datetime"), QStringLiteral("时间")},
+        {QStringLiteral("name"), QStringLiteral("名称")},    {QStringLiteral("version"), QStringLiteral("版本")},
+    };
+    for (const auto &[name, title] : titles)
+        if (sameName(name, column))
+            return title;
+    return column;
+}
+
+bool holdsDays(const QString &column)
+{
+    return column == QStringLiteral("截止日期");
+}
+
 QStringList createStatements(Engine engine)
 {
     QStringList statements;

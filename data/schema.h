@@ -34,6 +34,14 @@ const Table *findTable(const QString &name); // Latin letters without regard to 
 std::optional<Kind> columnKind(const QString &table, const QString &column);
 std::optional<Kind> columnKindAnywhere(const QString &column);
 
+// The title a grid (and a sheet exported from it) gives a result column: the
+// few columns named in Latin letters get their Chinese word, every other
+// column is titled by its name.
+QString columnTitle(const QString &column);
+// True for a date-time column that holds days (a due date): a day shows as
+// the date alone, while every other date-time column shows its time of day.
+bool holdsDays(const QString &column);
+
 // The statements that create the tables, their indexes and, on PostgreSQL,
 // the operators the client's statements need.
 QStringList createStatements(Engine engine);

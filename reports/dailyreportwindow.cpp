@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,22 +66,38 @@ DailyReportWindow::DailyReportWindow(QWidget *parent) : FormDialog(parent)
     top.layout()->setDirection(QBoxLayout::TopToBottom);
     top.layout()->setSpacing(6);
 
-    // Start day and the first nine fee kinds; end day and the last two; the search line.
-    listlayout::Band first = line(top, "line1");
-    startLabel = first.label(QStringLiteral("开始时间"), "lbl1");
+    // The days and the eleven fee kinds in two rows, each kind for homes
+    // above its kind for shops, so that the window fits a 1024-pixel screen.
+    auto *choices = new QWidget(top.panel());
+    choices->setObjectName(QStringLiteral("line1"));
+    auto *grid = new QGridLayout(choices);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(6);
+    top.layout()->addWidget(choices);
+    startLabel = new QLabel(QStringLiteral("开始时间"), choices);
+    startLabel->setObjectName(QStringLiteral("lbl1"));
     startDateEdit = datePicker("dtp1");
-    first.add(startDateEdit);
-    listlayout::Band second = line(top, "line2");
-    endLabel = second.label(QStringLiteral("结束时间"), "lbl11");
+    startLabel->setBuddy(startDateEdit);
+    endLabel = new QLabel(QStringLiteral("结束时间"), choices);
+    endLabel->setObjectName(QStringLiteral("lbl11"));
     endDateEdit = datePicker("dtp11");
-    second.add(endDateEdit);
+    endLabel->setBuddy(endDateEdit);
+    grid->addWidget(startLabel, 0, 0);
+    grid->addWidget(startDateEdit, 0, 1);
+    grid->addWidget(endLabel, 1, 0);
+    grid->addWidget(endDateEdit, 1, 1);
+    grid->setColumnMinimumWidth(2, 12);
+    // Water, electricity, property fee, deposit: homes on top, shops below;
+    // then 垃圾清理费 over 装修证卡工本费, and 证卡押金.
+    const QPoint places[FeeKindCount] = {{3, 0}, {3, 1}, {4, 0}, {4, 1}, {5, 0}, {5, 1},
+                                         {6, 0}, {6, 1}, {7, 0}, {7, 1}, {8, 0}};
     for (int i = 0; i < FeeKindCount; ++i) {
-        feeKindBoxes[i] = new QCheckBox(feeKinds()[i].name);
+        feeKindBoxes[i] = new QCheckBox(feeKinds()[i].name, choices);
         feeKindBoxes[i]->setObjectName(QStringLiteral("chk%1").arg(i + 1));
-        (i < 9 ? first : second).add(feeKindBoxes[i]);
+        grid->addWidget(feeKindBoxes[i], places[i].y(), places[i].x());
     }
-    first.stretch();
-    second.stretch();
+    grid->setColumnStretch(9, 1);
     listlayout::Band third = line(top, "line3");
     searchLabel = third.label(QStringLiteral("查询内容(姓名,房号,操作员,收费项目)"), "lbl3");
     searchEdit = third.box("edt1", 240);
@@ -102,7 +119,9 @@ DailyReportWindow::DailyReportWindow(QWidget *parent) : FormDialog(parent)
     totalsPanel = bottom.panel();
     totalsLabel = bottom.label(initialLine(), "lbl2");
     totalsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bottom.stretch();
+    // Large amounts wrap onto a second line rather than widen the window.
+    totalsLabel->setWordWrap(true);
+    bottom.layout()->setStretchFactor(totalsLabel, 1);
 
     connect(searchButton, &QPushButton::clicked, this, &DailyReportWindow::onSearchClicked);
     connect(printButton, &QPushButton::clicked, this, &DailyReportWindow::onPrintClicked);
@@ -175,10 +194,9 @@ void DailyReportWindow::search()
         m_choice = choice();
         lines->setSql(dailyreport::listStatement(m_choice));
         lines->open();
+        // The columns as wide as their texts (the grid fits them): the old
+        // 200-px columns pushed 单价 and 金额 off a 1024-px screen.
         grid::setColumnWidth(linesGrid, 0, 0);
-        const int widths[] = {200, 200, 80, 100, 200};
-        for (int column = 1; column <= 5; ++column)
-            grid::setColumnWidth(linesGrid, column, widths[column - 1]);
 
         // The grid shows its first rows before the totals are added up: a
         // year's totals take the database a while. They follow as soon as the

@@ -131,7 +131,7 @@ private slots:
         row("method label", "masterData", "methodLabel", 0, {74, 26, 24, 6}, 11, false, "收费方式:");
         row("method", "masterData", "method", 0, {100, 26, 25, 5}, 11, false, "微信");
         row("date label", "masterData", "dateLabel", 0, {131, 26, 24, 6}, 11, false, "开票日期:");
-        row("charge date with its time", "masterData", "date", 0, {158, 26, 25, 5}, 11, false, "2025-09-12 08:30:05");
+        row("charge date with its time", "masterData", "date", 0, {158, 26, 42, 5}, 11, false, "2025-09-12 08:30:05");
         row("customer label", "masterData", "customerLabel", 0, {15, 34, 19, 5}, 11, false, "客户姓名:");
         row("room", "masterData", "room", 0, {35, 34, 35, 5}, 11, false, "1-1-101");
         row("name", "masterData", "name", 0, {61, 34, 35, 5}, 11, false, "李四");
@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(t->style.bold, bold);
         QCOMPARE(t->style.family, QString("Arial"));
         QCOMPARE(t->style.color, QColor(Qt::black));
-        QVERIFY(t->style.wrap);
+        QCOMPARE(t->style.wrap, object != "date"); // the date and its time stay on one line
         QCOMPARE(t->style.alignment, int(Qt::AlignLeft | Qt::AlignTop));
     }
 
@@ -327,6 +327,21 @@ private slots:
         QVERIFY2(m.hasMatch(), qPrintable(boxes));
         QVERIFY(qAbs(m.captured(1).toDouble() - 79 / 25.4 * 72) < 3);
         QVERIFY(qAbs(m.captured(2).toDouble() - 10 / 25.4 * 72) < 6);
+
+        // 开票日期 keeps its time on the line of its date, after the date.
+        auto word = [&](const QString &text) {
+            const QRegularExpression re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                                        "yMax=\"[0-9.]+\">" +
+                                        QRegularExpression::escape(text) + "</word>");
+            const QRegularExpressionMatch found = re.match(boxes);
+            return found.hasMatch() ? QPointF(found.captured(1).toDouble(), found.captured(2).toDouble())
+                                    : QPointF(-1, -1);
+        };
+        const QPointF day = word("2025-09-12"), time = word("08:30:05");
+        QVERIFY2(day.x() >= 0 && time.x() >= 0, qPrintable(boxes));
+        QVERIFY2(
+            qAbs(day.y() - time.y()) < 1 && time.x() > day.x(),
+            qPrintable(QString("date at %1,%2, time at %3,%4").arg(day.x()).arg(day.y()).arg(time.x()).arg(time.y())));
     }
 
     void previewOpensAtFullSizeAndPages()

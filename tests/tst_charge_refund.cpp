@@ -123,7 +123,7 @@ private slots:
             QStringList titles;
             for (int c = 0; c < grid->model()->columnCount(); ++c)
                 titles << grid->model()->headerData(c, Qt::Horizontal).toString();
-            QCOMPARE(titles, QStringList({"id", "姓名", "手机", "费用", "金额", "yhid"}));
+            QCOMPARE(titles, QStringList({"编号", "姓名", "手机", "费用", "金额", "yhid"}));
             QVERIFY(grid->isColumnHidden(0));
             QVERIFY(grid->isColumnHidden(5));
             QCOMPARE(

@@ -402,7 +402,7 @@ private slots:
         // Every column of the owner, the id hidden, the name wide, all centred.
         QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->columnCount(), 6);
         QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->model()->headerData(0, Qt::Horizontal).toString(),
-                 QString("id"));
+                 QString("编号"));
         QVERIFY(fixture::control<QTableView>(&desk, "dbgrd1")->isColumnHidden(0));
         QCOMPARE(fixture::control<QTableView>(&desk, "dbgrd1")->columnWidth(1), 250);
         if (!rooms.isEmpty())

@@ -191,7 +191,8 @@ private slots:
         for (q.first(); !q.eof(); q.next())
             texts << q.asText("收费日期");
         texts.sort();
-        QCOMPARE(texts, QStringList({"2025-09-12", "2025-09-12 23:59:59"}));
+        // Midnight keeps its time of day: a column of date-times reads alike.
+        QCOMPARE(texts, QStringList({"2025-09-12 00:00:00", "2025-09-12 23:59:59"}));
     }
 
     // The client runs in Asia/Shanghai, the test server in America/New_York:

@@ -117,9 +117,9 @@ private slots:
         QTableView *owners = control<QTableView>(&w, "dbgrd1");
         QTableView *vouchers = control<QTableView>(&w, "dbgrd2");
         QTableView *lines = control<QTableView>(&w, "dbgrd3");
-        QCOMPARE(titles(owners), QStringList({"id", "姓名", "手机", "房号", "面积", "截止日期"}));
-        QCOMPARE(titles(vouchers).mid(0, 2), QStringList({"id", "用户id"}));
-        QCOMPARE(titles(lines).mid(0, 2), QStringList({"id", "单号"}));
+        QCOMPARE(titles(owners), QStringList({"编号", "姓名", "手机", "房号", "面积", "截止日期"}));
+        QCOMPARE(titles(vouchers).mid(0, 2), QStringList({"编号", "用户编号"}));
+        QCOMPARE(titles(lines).mid(0, 2), QStringList({"编号", "单号"}));
         for (QTableView *g : {owners, vouchers, lines}) {
             QCOMPARE(g->font().pixelSize(), 20);
             QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(control<QPushButton>(&w, "btn2")->text(), QString("查询"));
         QCOMPARE(control<QPushButton>(&w, "btn1")->text(), QString("关闭"));
         QTableView *grid = control<QTableView>(&w, "dbgrd1");
-        QCOMPARE(titles(grid), QStringList({"id", "单号", "费用", "金额", "单价", "截止日期", "是否退费"}));
+        QCOMPARE(titles(grid), QStringList({"编号", "单号", "费用", "金额", "单价", "截止日期", "是否退费"}));
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
@@ -472,7 +472,7 @@ private slots:
         QVERIFY(w.isSizeGripEnabled());
         QCOMPARE(control<QPushButton>(&w, "btn1")->text(), QString("关闭"));
         QTableView *grid = control<QTableView>(&w, "dbgrd1");
-        QCOMPARE(titles(grid), QStringList({"content", "datetime"}));
+        QCOMPARE(titles(grid), QStringList({"内容", "时间"}));
         QCOMPARE(grid->model()->rowCount(), 0);
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);

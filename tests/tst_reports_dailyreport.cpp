@@ -132,14 +132,23 @@ private slots:
         const QStringList names = {"水费(住宅)",   "水费(商业)",     "电费(住宅)", "电费(商业)",
                                    "物业费(住宅)", "物业费(商业)",   "押金(住宅)", "押金(商业)",
                                    "垃圾清理费",   "装修证卡工本费", "证卡押金"};
-        QWidget *firstLine = control<QDateEdit>(&w, "dtp1")->parentWidget();
-        QWidget *secondLine = control<QDateEdit>(&w, "dtp11")->parentWidget();
-        QVERIFY(firstLine != secondLine);
+        // Two rows, each kind for homes above its kind for shops: the start
+        // day's row and the end day's, left to right in the kinds' order.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto row = [&](QWidget *widget) { return widget->mapTo(&w, widget->rect().center()).y(); };
+        const int firstLine = row(control<QDateEdit>(&w, "dtp1"));
+        const int secondLine = row(control<QDateEdit>(&w, "dtp11"));
+        QVERIFY(firstLine < secondLine);
+        int left = 0;
         for (int box = 1; box <= 11; ++box) {
             auto *check = control<QCheckBox>(&w, qPrintable(QString("chk%1").arg(box)));
             QCOMPARE(check->text(), names[box - 1]);
             QVERIFY(!check->isChecked());
-            QCOMPARE(check->parentWidget(), box <= 9 ? firstLine : secondLine);
+            QCOMPARE(row(check), box % 2 == 1 ? firstLine : secondLine);
+            const int x = check->mapTo(&w, QPoint(0, 0)).x();
+            QVERIFY(box % 2 == 0 ? x == left : x > left); // a shop's kind under its home's
+            left = x;
         }
         QStringList buttons;
         for (const char *name : {"btn1", "btn11", "btn3", "btn2"})
@@ -196,13 +205,20 @@ private slots:
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString().toLower();
-        QCOMPARE(titles, QStringList({"id", "收费日期", "姓名", "面积", "房号", "收费人员", "收费方式", "费用", "单价",
-                                      "金额"}));
+        QCOMPARE(titles, QStringList({"编号", "收费日期", "姓名", "面积", "房号", "收费人员", "收费方式", "费用",
+                                      "单价", "金额"}));
         QHeaderView *header = grid(&w)->horizontalHeader();
         QVERIFY(header->isSectionHidden(0));
-        QCOMPARE(QList<int>({header->sectionSize(1), header->sectionSize(2), header->sectionSize(3),
-                             header->sectionSize(4), header->sectionSize(5)}),
-                 QList<int>({200, 200, 80, 100, 200}));
+        // Every column as wide as its title and texts, all ten in view together
+        // (the old 200-px columns pushed 单价 and 金额 out of a 1024-px screen).
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int c = 1; c < m->columnCount(); ++c) {
+            const int needed =
+                std::max(static_cast<QAbstractItemView *>(grid(&w))->sizeHintForColumn(c), header->sectionSizeHint(c));
+            QVERIFY2(header->sectionSize(c) >= needed, qPrintable(titles[c]));
+        }
+        QVERIFY(header->sectionViewportPosition(m->columnCount() - 1) + header->sectionSize(m->columnCount() - 1) <=
+                grid(&w)->viewport()->width());
         QCOMPARE(control<DataSet>(&w, "qry1")->currentRow(), 0);
         const int row = int(gridColumn(grid(&w), 0).indexOf(QString::number(lastSecond)));
         QStringList shown;

@@ -106,7 +106,7 @@ private slots:
         QStringList titles;
         for (int c = 0; c < m->columnCount(); ++c)
             titles << m->headerData(c, Qt::Horizontal).toString().toLower();
-        QCOMPARE(titles, QStringList({"id", "姓名", "收费日期", "房号", "收费金额", "收费人员"}));
+        QCOMPARE(titles, QStringList({"编号", "姓名", "收费日期", "房号", "收费金额", "收费人员"}));
         QCOMPARE(sorted(gridColumn(fixture::control<QTableView>(&w, "dbgrd1"), 0)),
                  sorted({QString::number(charged), QString::number(open), QString::number(neighbour)}));
         const int c = rowOf(fixture::control<QTableView>(&w, "dbgrd1"), charged);

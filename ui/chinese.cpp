@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace chinese {
 
 bool install()
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator *translator = nullptr;
     if (translator)
         return true;

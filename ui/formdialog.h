@@ -6,11 +6,13 @@ class QShowEvent;
 
 // The base of the function windows. Escape does nothing in them: closing is
 // always an act of its own (a button or the close box), never a stray key
-// that could drop a voucher being drawn up. onFirstShow() runs once, at the window's
+// that could drop a voucher being drawn up. Enter on a focused button presses
+// that button (not the window's default one). onFirstShow() runs once, at the window's
 // first showing, before it is drawn; a window that asks for it is first
 // placed in the middle of its screen (fixed-size dialogs, not over their
 // parent, which may still be hidden at start-up). Maximised windows simply
-// do not ask.
+// do not ask. A window larger than its screen's free area (the screen less
+// the task bar) is made that size and centred at its first showing.
 class DataSet;
 
 class FormDialog : public QDialog
@@ -35,6 +37,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool fitToScreen(const QRect &available);
+
     bool m_shown = false;
     bool m_centred = false;
 };

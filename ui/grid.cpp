@@ -3,12 +3,43 @@
 #include "ui/gridexport.h"
 #include "ui/prompt.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QSet>
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
 
 namespace grid {
+
+namespace {
+// The columns of a grid's result that the window gave a width of its own.
+class ColumnWidths : public QObject
+{
+public:
+    explicit ColumnWidths(QTableView *view) : QObject(view) {}
+    static ColumnWidths *of(QTableView *view)
+    {
+        for (QObject *child : view->children())
+            if (auto *widths = dynamic_cast<ColumnWidths *>(child))
+                return widths;
+        return nullptr;
+    }
+    QSet<int> given;
+};
+
+// The last shown column fills the grid up to its right edge (never narrower
+// than its text), unless the window gave that column a width of its own.
+void stretchLastColumn(QTableView *view)
+{
+    int last = view->model()->columnCount() - 1;
+    while (last >= 0 && view->isColumnHidden(last))
+        --last;
+    const ColumnWidths *widths = ColumnWidths::of(view);
+    view->horizontalHeader()->setStretchLastSection(last >= 0 && !(widths && widths->given.contains(last)));
+}
+} // namespace
 
 DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
 {
@@ -21,12 +52,16 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
                                          QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
     view->setShowGrid(true);
+    // Tab leaves the grid like any other control: moving from cell to cell
+    // is what the arrow keys are for.
+    view->setTabKeyNavigation(false);
     view->verticalHeader()->setVisible(true); // the row indicator
     view->verticalHeader()->setMinimumWidth(22);
     view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setHighlightSections(false);
+    new ColumnWidths(view);
 
     // Grid -> dataset: moving in the grid moves the dataset (posting an edit).
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
@@ -47,6 +82,14 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
     };
     QObject::connect(dataSet, &DataSet::currentRowChanged, view, follow);
     QObject::connect(m, &QAbstractItemModel::modelReset, view, [dataSet, follow] { follow(dataSet->currentRow()); });
+    // A new result's columns as wide as what they hold; a window's own widths
+    // for some columns, set after opening, then take their place.
+    QObject::connect(m, &QAbstractItemModel::modelReset, view, [view] {
+        if (ColumnWidths *widths = ColumnWidths::of(view))
+            widths->given.clear();
+        fitColumns(view);
+        stretchLastColumn(view);
+    });
     QObject::connect(m, &DataSetModel::editRefused, view,
                      [view](const QString &message) { prompt::showError(view, message); });
     QObject::connect(m, &DataSetModel::fetchFailed, view,
@@ -63,12 +106,18 @@ DataSetModel *model(QTableView *view)
 
 void setColumnWidth(QTableView *view, int column, int width)
 {
+    ColumnWidths *widths = ColumnWidths::of(view);
     if (width <= 0) {
         view->setColumnHidden(column, true);
-        return;
+    } else {
+        if (widths)
+            widths->given.insert(column);
+        // Off before the width is set: a stretched column would not take it.
+        view->horizontalHeader()->setStretchLastSection(false);
+        view->setColumnHidden(column, false);
+        view->setColumnWidth(column, width);
     }
-    view->setColumnHidden(column, false);
-    view->setColumnWidth(column, width);
+    stretchLastColumn(view);
 }
 
 void centreAll(QTableView *view)
@@ -85,6 +134,42 @@ void fitColumns(QTableView *view, int first, int minimumWidth)
         view->resizeColumnToContents(c);
         view->setColumnWidth(c, std::max(minimumWidth, view->columnWidth(c) + 16));
     }
+}
+
+namespace {
+// Enter on a grid: Qt's views announce it and hand the key on to the window,
+// whose default button would then run as well.
+class EnterOpens : public QObject
+{
+public:
+    EnterOpens(QTableView *view, std::function<void()> open) : QObject(view), m_view(view), m_open(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // An open cell editor has the keys itself; the grid sees them only when it has the focus.
+        if (!m_view->currentIndex().isValid())
+            return false;
+        m_open();
+        return true;
+    }
+
+private:
+    QTableView *m_view;
+    std::function<void()> m_open;
+};
+} // namespace
+
+void onOpen(QTableView *view, std::function<void()> open)
+{
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view, [open] { open(); });
+    view->installEventFilter(new EnterOpens(view, std::move(open)));
 }
 
 } // namespace grid
