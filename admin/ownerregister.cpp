@@ -14,9 +14,16 @@ QString paidUntilColumn()
 
 namespace {
 
-QString shown(const QVariant &value, schema::Kind kind)
+// A value as the register's grid shows it (a paid-until date as a day).
+QString display(const DataSet::RowWrite &write, const QVector<QVariant> &row, int column)
 {
-    const QString text = textutil::trim(DataSet::displayText(value, kind));
+    return textutil::trim(
+        DataSet::displayText(row.value(column), write.kinds[column], schema::holdsDays(write.columns[column])));
+}
+
+QString shown(const DataSet::RowWrite &write, const QVector<QVariant> &row, int column)
+{
+    const QString text = display(write, row, column);
     return text.isEmpty() ? QStringLiteral("空") : text;
 }
 
@@ -31,7 +38,7 @@ int columnOf(const DataSet::RowWrite &write, const QString &name)
 QString textOf(const QVector<QVariant> &row, const DataSet::RowWrite &write, const QString &name)
 {
     const int i = columnOf(write, name);
-    return i < 0 || i >= row.size() ? QString() : textutil::trim(DataSet::displayText(row[i], write.kinds[i]));
+    return i < 0 || i >= row.size() ? QString() : display(write, row, i);
 }
 
 bool same(const QVariant &a, const QVariant &b, schema::Kind kind)
@@ -76,7 +83,7 @@ void Audit::beforeWrite(Connection &connection, const DataSet::RowWrite &write)
     m_stored.clear();
     if (write.inserted) {
         if (!m_mayEditPaidUntil && paidUntil >= 0 && write.changed[paidUntil] &&
-            !textutil::trim(DataSet::displayText(write.after[paidUntil], write.kinds[paidUntil])).isEmpty())
+            !display(write, write.after, paidUntil).isEmpty())
             throw DbError(permissions::refusal(permissions::Account{}, permissions::Command::EditPaidUntil));
         return;
     }
@@ -106,11 +113,11 @@ void Audit::afterWrite(Connection &connection, const DataSet::RowWrite &write)
         if (!write.changed[i] || write.columns[i].compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
             continue;
         if (write.inserted) {
-            if (!textutil::trim(DataSet::displayText(write.after[i], write.kinds[i])).isEmpty())
-                parts << write.columns[i] + QLatin1Char(' ') + shown(write.after[i], write.kinds[i]);
+            if (!display(write, write.after, i).isEmpty())
+                parts << write.columns[i] + QLatin1Char(' ') + shown(write, write.after, i);
         } else if (!same(m_stored[i], write.after[i], write.kinds[i])) {
-            parts << write.columns[i] + QLatin1Char(' ') + shown(m_stored[i], write.kinds[i]) +
-                         QStringLiteral(" → ") + shown(write.after[i], write.kinds[i]);
+            parts << write.columns[i] + QLatin1Char(' ') + shown(write, m_stored, i) + QStringLiteral(" → ") +
+                         shown(write, write.after, i);
         }
     }
     QString text;

@@ -173,6 +173,7 @@ private slots:
         for (const Kind &kind : kinds) {
             QTest::addRow("%s 退押金", kind.tag) << kind.name << "btn1" << (kind.permission ? "TForm18" : "");
             QTest::addRow("%s double-click", kind.tag) << kind.name << "double-click" << (kind.permission ? "TForm10" : "");
+            QTest::addRow("%s Enter", kind.tag) << kind.name << "Enter" << (kind.permission ? "TForm10" : "");
         }
     }
     void frontDeskCommands()
@@ -189,10 +190,14 @@ private slots:
         QCOMPARE(grid(&desk)->model()->rowCount(), 1);
         fixture::clickRow(grid(&desk), 0);
         const QString before = everything();
-        if (route == "btn1")
+        if (route == "btn1") {
             control<QPushButton>(&desk, "btn1")->click();
-        else
+        } else if (route == "Enter") {
+            grid(&desk)->setFocus();
+            QTest::keyClick(grid(&desk), Qt::Key_Return);
+        } else {
             fixture::doubleClickRow(grid(&desk), 0);
+        }
         if (window.isEmpty()) {
             QCOMPARE(ui->shown(), QStringList({"提示信息|对不起,你没有收费权限!"}));
             QVERIFY(ui->windowsOpened.isEmpty());

@@ -436,6 +436,7 @@ private slots:
     // as a double click does, once.
     void enterOnTheOwnerListOpensTheVoucher()
     {
+        shared.chargePermission = "是"; // the front desk's commands are for those who may charge
         QString current;
         QString charged;
         ui->onWindow("TForm4", [&](QDialog *d) {
