@@ -40,15 +40,6 @@ listlayout::Band line(listlayout::Band &band, const char *name)
     return listlayout::Band(row, layout);
 }
 
-QDateEdit *datePicker(const char *name)
-{
-    auto *picker = new QDateEdit;
-    picker->setObjectName(QLatin1String(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 } // namespace
 
 DailyReportWindow::DailyReportWindow(QWidget *parent) : FormDialog(parent)
@@ -77,11 +68,11 @@ DailyReportWindow::DailyReportWindow(QWidget *parent) : FormDialog(parent)
     top.layout()->addWidget(choices);
     startLabel = new QLabel(QStringLiteral("开始时间"), choices);
     startLabel->setObjectName(QStringLiteral("lbl1"));
-    startDateEdit = datePicker("dtp1");
+    startDateEdit = listlayout::datePicker("dtp1");
     startLabel->setBuddy(startDateEdit);
     endLabel = new QLabel(QStringLiteral("结束时间"), choices);
     endLabel->setObjectName(QStringLiteral("lbl11"));
-    endDateEdit = datePicker("dtp11");
+    endDateEdit = listlayout::datePicker("dtp11");
     endLabel->setBuddy(endDateEdit);
     grid->addWidget(startLabel, 0, 0);
     grid->addWidget(startDateEdit, 0, 1);

@@ -14,18 +14,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-namespace {
-QDateEdit *datePicker(const char *name)
-{
-    auto *picker = new QDateEdit;
-    picker->setObjectName(QLatin1String(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setDate(appclock::now().date());
-    return picker;
-}
-} // namespace
-
 RefundDetailsWindow::RefundDetailsWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("TForm19"));
@@ -42,10 +30,10 @@ RefundDetailsWindow::RefundDetailsWindow(QWidget *parent) : FormDialog(parent)
     rows->setContentsMargins(0, 0, 0, 0);
     startLabel = new QLabel(QStringLiteral("开始时间:"));
     startLabel->setObjectName(QStringLiteral("lbl1"));
-    startDateEdit = datePicker("dtp1");
+    startDateEdit = listlayout::datePicker("dtp1");
     endLabel = new QLabel(QStringLiteral("结束时间"));
     endLabel->setObjectName(QStringLiteral("lbl2"));
-    endDateEdit = datePicker("dtp2");
+    endDateEdit = listlayout::datePicker("dtp2");
     startLabel->setBuddy(startDateEdit);
     endLabel->setBuddy(endDateEdit);
     rows->addWidget(startLabel, 0, 0);
