@@ -1,0 +1,271 @@
+// A desk on a PostgreSQL primary with a synchronous streaming standby, both
+// started here on loopback, the desk's string listing both. A primary set
+// read-only refuses a charge whole, with the read-only sentence. Then the
+// primary dies in the middle of a charge: the charge ends as "connection
+// lost", the next action (standby not yet promoted) reads that the server is
+// read-only, and once the standby is promoted the next charge goes through on
+// it. On the new primary every charge acknowledged before the failure is
+// there, and the interrupted one is either complete or absent — here absent,
+// since it was held on a lock when the primary died — and, charged again,
+// there once.
+#include "testdb.h"
+#include "fixtures.h"
+
+#include "charge/voucher.h"
+#include "data/dberror.h"
+#include "data/dbsetup.h"
+#include "data/errortext.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <libpq-fe.h>
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+using fixture::addOwner;
+using fixture::paidUntil;
+
+namespace {
+
+const QString Script = QStringLiteral(PGPAIR_SCRIPT);
+
+// Runs the pair script; its output on failure.
+QString pair(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("bash"), QStringList{Script} + arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return QStringLiteral("pgpair.sh %1 failed: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAll()));
+    return QString();
+}
+
+// One value from one server, past the desk's connection.
+QString ask(const QString &port, const QString &sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("psql"), {"-h", "127.0.0.1", "-p", port, "-U", "postgres", "-d", "velmora", "-qAt",
+                                           "-v", "ON_ERROR_STOP=1", "-c", sql});
+    process.waitForFinished(30000);
+    if (process.exitCode() != 0)
+        return QStringLiteral("<error: %1>").arg(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString lead(const QString &shown)
+{
+    return shown.section(QStringLiteral("\n\n"), 0, 0);
+}
+
+} // namespace
+
+class TestFailover : public QObject
+{
+    Q_OBJECT
+    QString dir;
+    QString portA; // the first primary
+    QString portB; // its standby, promoted in the failover
+    std::unique_ptr<DeskSession> desk;
+
+    // A voucher of a new owner with one dated line, as the charge voucher window holds it.
+    struct Draft
+    {
+        DataSet ownerRow{deskSession()->connection};
+        Voucher voucher{deskSession()->connection, ownerRow};
+        QString owner;
+        explicit Draft(const QString &name)
+        {
+            owner = addOwner(name, "1-" + name.right(3), "80", "2025-01-31");
+            voucher.loadOwner(owner);
+            voucher.create();
+            DataSet appender(deskSession()->connection);
+            appender.openForAppend("bill");
+            appendLine(appender, {voucher.id(), "物业费", "120", "1.5", QDate(2025, 12, 31)});
+        }
+        void charge() { voucher.charge("现金", "120", "张三", QDateTime(QDate(2025, 9, 1), QTime(9, 0))); }
+    };
+
+    // What the operator reads for a charge that fails.
+    static QString refusal(Draft &draft)
+    {
+        try {
+            draft.charge();
+        } catch (const DbError &e) {
+            return errortext::explain(e.message());
+        }
+        return QStringLiteral("<charged>");
+    }
+
+    // The charge as it stands on a server: state, amount, owner's date, log entries.
+    static QString stored(const QString &port, const Draft &draft, const QString &name)
+    {
+        return ask(port, QStringLiteral("select coalesce(d.状态,'open') || ' ' || coalesce(trim_scale(d.收费金额::numeric)::text,'-') || ' ' || "
+                                        "coalesce(y.截止日期::date::text,'-') || ' ' || "
+                                        "(select count(*) from log where content like '%%1%') "
+                                        "from dlyndx d join yonghu y on y.id=d.用户id where d.id=%2")
+                         .arg(name, draft.voucher.id()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        fixture::resetProcess();
+        dir = QDir::temp().filePath(QStringLiteral("velmora-failover-%1").arg(::getpid()));
+        const QString started = pair({"start", dir, "velmora"});
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        portA = portOf("a");
+        portB = portOf("b");
+        {
+            Connection setup("failover-setup");
+            setup.open("postgresql:host=127.0.0.1 port=" + portA + " dbname=velmora user=postgres");
+            dbsetup::setUp(setup, {});
+        }
+        // The desk's id.ini lists the primary first and its standby second.
+        testdb::writeIni(QStringLiteral("postgresql:host=127.0.0.1,127.0.0.1 port=%1,%2 dbname=velmora user=postgres")
+                             .arg(portA, portB));
+        desk = std::make_unique<DeskSession>();
+        desk->connect();
+        QCOMPARE(testdb::scalar("select inet_server_port()"), portA);
+        QCOMPARE(ask(portA, "select sync_state from pg_stat_replication"), QString("sync"));
+    }
+    void cleanupTestCase()
+    {
+        desk.reset();
+        if (!dir.isEmpty())
+            pair({"stop", dir});
+    }
+
+    // A primary turned read-only under a desk (as when it is being demoted):
+    // the charge is refused whole with the read-only sentence, and goes
+    // through once the server takes writes again.
+    void readOnlyServerRefusesTheWholeCharge()
+    {
+        Draft draft("只读甲");
+        const auto setReadOnly = [&](bool on) {
+            QCOMPARE(ask(portA, QStringLiteral("alter system set default_transaction_read_only = %1")
+                                    .arg(on ? "on" : "off")),
+                     QString());
+            ask(portA, "select pg_reload_conf()");
+            // The desk's session reads the new setting at its next statement.
+            QTRY_COMPARE_WITH_TIMEOUT(testdb::scalar("show default_transaction_read_only"),
+                                      QString(on ? "on" : "off"), 10000);
+        };
+        setReadOnly(true);
+        const QString shown = refusal(draft);
+        setReadOnly(false);
+        QCOMPARE(lead(shown), errortext::sentence(errortext::Cause::ServerReadOnly));
+        QVERIFY2(shown.contains("read-only transaction"), qPrintable(shown));
+        QCOMPARE(stored(portA, draft, "只读甲"), QString("open - 2025-01-31 0"));
+        QCOMPARE(refusal(draft), QString("<charged>"));
+        QCOMPARE(stored(portA, draft, "只读甲"), QString("1 120 2025-12-31 1"));
+    }
+
+    void chargeSurvivesFailover()
+    {
+        // Charges acknowledged before the failure.
+        QStringList before;
+        for (int i = 0; i < 5; ++i) {
+            Draft draft(QStringLiteral("先收%1").arg(i));
+            draft.charge();
+            before << draft.voucher.id();
+        }
+        // The interrupted charge: another session holds the owner's row, so
+        // the charge is inside its transaction, waiting, when the primary dies.
+        Draft interrupted("断电乙");
+        Connection holder("failover-holder");
+        holder.open("postgresql:host=127.0.0.1 port=" + portA + " dbname=velmora user=postgres");
+        holder.begin();
+        holder.exec("select * from yonghu where id=" + interrupted.owner + " for update");
+
+        std::atomic<bool> failed{false};
+        QString failError;
+        QElapsedTimer sinceFailure;
+        std::thread killer([&] {
+            const QByteArray conninfo = ("host=127.0.0.1 dbname=velmora user=postgres port=" + portA).toUtf8();
+            PGconn *watch = PQconnectdb(conninfo.constData());
+            for (int i = 0; i < 400 && PQstatus(watch) == CONNECTION_OK; ++i) {
+                PGresult *r = PQexec(watch, "select count(*) from pg_stat_activity where wait_event_type = 'Lock'");
+                const bool waiting = PQresultStatus(r) == PGRES_TUPLES_OK && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+                PQclear(r);
+                if (waiting)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            PQfinish(watch);
+            // Not QProcess: this thread runs no Qt event loop.
+            const QByteArray command = ("bash '" + Script + "' fail '" + dir + "' a").toLocal8Bit();
+            if (std::system(command.constData()) != 0)
+                failError = QStringLiteral("pgpair.sh fail did not stop the primary");
+            sinceFailure.start();
+            failed = true;
+        });
+        QElapsedTimer charging;
+        charging.start();
+        const QString interruptedShown = refusal(interrupted);
+        const qint64 chargeWaited = charging.elapsed();
+        killer.join();
+        QVERIFY2(failError.isEmpty(), qPrintable(failError));
+        QVERIFY(failed);
+        QCOMPARE(lead(interruptedShown), errortext::sentence(errortext::Cause::ConnectionLost));
+
+        // Before the standby is promoted no server of the list takes writes.
+        QElapsedTimer meanwhile;
+        meanwhile.start();
+        const QString beforePromotion = refusal(interrupted);
+        const qint64 meanwhileWaited = meanwhile.elapsed();
+        QCOMPARE(lead(beforePromotion), errortext::sentence(errortext::Cause::ServerReadOnly));
+
+        QElapsedTimer promoting;
+        promoting.start();
+        const QString promoted = pair({"promote", dir, "b"});
+        QVERIFY2(promoted.isEmpty(), qPrintable(promoted));
+        const qint64 promoteTook = promoting.elapsed();
+
+        // On the new primary: the interrupted charge is not there at all.
+        QCOMPARE(stored(portB, interrupted, "断电乙"), QString("open - 2025-01-31 0"));
+        for (const QString &id : std::as_const(before))
+            QCOMPARE(ask(portB, "select 状态 || ' ' || trim_scale(收费金额::numeric) from dlyndx where id=" + id), QString("1 120"));
+
+        // The next action reconnects to it and the charge goes through, once.
+        QElapsedTimer next;
+        next.start();
+        QCOMPARE(refusal(interrupted), QString("<charged>"));
+        const qint64 nextTook = next.elapsed();
+        QCOMPARE(testdb::scalar("select inet_server_port()"), portB);
+        QCOMPARE(stored(portB, interrupted, "断电乙"), QString("1 120 2025-12-31 1"));
+        QCOMPARE(ask(portB, "select count(*) from dlyndx where 状态 is null"), QString("0"));
+        QCOMPARE(ask(portB, "select count(*) from bill b where not exists (select 1 from dlyndx d where d.id=b.单号)"),
+                 QString("0"));
+        Draft after("新主丙");
+        after.charge();
+        QCOMPARE(stored(portB, after, "新主丙"), QString("1 120 2025-12-31 1"));
+        qInfo("interrupted charge failed after %lld ms; before promotion the next action was refused after %lld ms; "
+              "promotion took %lld ms; the next charge (reconnecting) took %lld ms; primary down to charge through: "
+              "%lld ms",
+              chargeWaited, meanwhileWaited, promoteTook, nextTook, sinceFailure.elapsed());
+    }
+
+private:
+    QString portOf(const QString &server)
+    {
+        QFile f(QDir(dir).filePath(server + "/port"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QString();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("VELMORA_TEST_ENGINE", "pg");
+    QCoreApplication app(argc, argv);
+    TestFailover test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_data_failover.moc"
