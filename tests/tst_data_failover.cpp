@@ -167,6 +167,30 @@ private slots:
         QCOMPARE(stored(portA, draft, "只读甲"), QString("1 120 2025-12-31 1"));
     }
 
+    // A charge whose commit reached the server though its answer did not
+    // (the server died right after committing) looks failed to the desk. The
+    // operator charges again: the stored voucher says it is charged, so
+    // nothing is written twice. The lost answer is played here by a charge
+    // refused at its log entry while the same charge is stored behind it.
+    void chargeWhoseAnswerWasLostIsNotDoubled()
+    {
+        Draft draft("失答丁");
+        testdb::refuse("insert", "log", "log refused");
+        const QString shown = refusal(draft);
+        testdb::dropRefusal("log");
+        QVERIFY2(shown.contains("log refused"), qPrintable(shown));
+        QCOMPARE(stored(portA, draft, "失答丁"), QString("open - 2025-01-31 0"));
+        QCOMPARE(ask(portA, QStringLiteral("begin; update dlyndx set 状态='1', 收费金额=120 where id=%1; "
+                                           "update yonghu set 截止日期='2025-12-31' where id=%2; "
+                                           "insert into log (content, datetime) values ('进行了物业费的收取:失答丁', "
+                                           "now()); commit")
+                                .arg(draft.voucher.id(), draft.owner)),
+                 QString());
+        QCOMPARE(refusal(draft), QString("<charged>"));
+        QVERIFY(draft.voucher.isCharged());
+        QCOMPARE(stored(portA, draft, "失答丁"), QString("1 120 2025-12-31 1"));
+    }
+
     void chargeSurvivesFailover()
     {
         // Charges acknowledged before the failure.
@@ -250,6 +274,80 @@ private slots:
               "promotion took %lld ms; the next charge (reconnecting) took %lld ms; primary down to charge through: "
               "%lld ms",
               chargeWaited, meanwhileWaited, promoteTook, nextTook, sinceFailure.elapsed());
+    }
+
+    // The way back: the old primary made afresh as the standby of the new
+    // one, then the new one dies at a moment nobody chose while the desk
+    // charges one voucher after another. Every acknowledged charge is on the
+    // promoted server; the one in flight is whole or absent, never half.
+    void failoverAtAnyMoment()
+    {
+        const QString rebuilt = pair({"standby", dir, "a", "b"});
+        QVERIFY2(rebuilt.isEmpty(), qPrintable(rebuilt));
+        QCOMPARE(ask(portB, "select sync_state from pg_stat_replication"), QString("sync"));
+
+        std::atomic<int> done{0};
+        QString failError;
+        std::thread killer([&] {
+            for (int i = 0; i < 2000 && done < 3; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 40));
+            const QByteArray command = ("bash '" + Script + "' fail '" + dir + "' b").toLocal8Bit();
+            if (std::system(command.constData()) != 0)
+                failError = QStringLiteral("pgpair.sh fail did not stop the primary");
+        });
+        QStringList acknowledged;
+        std::vector<std::unique_ptr<Draft>> drafts;
+        QString inFlight; // the voucher whose charge failed, if its charge was the step that failed
+        QString shown;
+        for (int i = 0; i < 2000 && shown.isEmpty(); ++i) {
+            const QString name = QStringLiteral("轮收%1").arg(i, 3, 10, QChar('0'));
+            try {
+                drafts.push_back(std::make_unique<Draft>(name));
+            } catch (const DbError &e) {
+                shown = errortext::explain(e.message());
+                break;
+            }
+            shown = refusal(*drafts.back());
+            if (shown == QLatin1String("<charged>")) {
+                acknowledged << drafts.back()->voucher.id();
+                shown.clear();
+                ++done;
+            } else {
+                inFlight = name;
+            }
+        }
+        killer.join();
+        QVERIFY2(failError.isEmpty(), qPrintable(failError));
+        QVERIFY2(acknowledged.size() >= 3, qPrintable(shown));
+        QCOMPARE(lead(shown), errortext::sentence(errortext::Cause::ConnectionLost));
+
+        const QString promoted = pair({"promote", dir, "a"});
+        QVERIFY2(promoted.isEmpty(), qPrintable(promoted));
+        for (const QString &id : std::as_const(acknowledged))
+            QCOMPARE(ask(portA, "select 状态 || ' ' || trim_scale(收费金额::numeric) from dlyndx where id=" + id),
+                     QString("1 120"));
+        // Nothing half-written anywhere: each charged voucher moved its owner and is logged once.
+        QCOMPARE(ask(portA, "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where d.状态='1' and "
+                            "(y.截止日期::date <> '2025-12-31' or (select count(*) from log where content like "
+                            "'%' || y.姓名 || '%') <> 1)"),
+                 QString("0"));
+        QString ended = QStringLiteral("before its charge");
+        if (!inFlight.isEmpty()) {
+            Draft &last = *drafts.back();
+            const QString state = stored(portA, last, inFlight);
+            QVERIFY2(state == QLatin1String("open - 2025-01-31 0") || state == QLatin1String("1 120 2025-12-31 1"),
+                     qPrintable(state));
+            ended = state.startsWith('1') ? QStringLiteral("complete on the new primary")
+                                          : QStringLiteral("not there (voucher open)");
+            // The desk charges it again; a charge that did commit is not doubled.
+            const QString again = refusal(last);
+            QVERIFY2(again == QLatin1String("<charged>") || state.startsWith('1'), qPrintable(again));
+            QCOMPARE(stored(portA, last, inFlight), QString("1 120 2025-12-31 1"));
+        }
+        QCOMPARE(testdb::scalar("select inet_server_port()"), portA);
+        qInfo("%lld charges acknowledged before the failure, all on the new primary; the interrupted one: %s",
+              qint64(acknowledged.size()), qPrintable(ended));
     }
 
 private:
