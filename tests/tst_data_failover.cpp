@@ -286,31 +286,40 @@ private slots:
         QVERIFY2(rebuilt.isEmpty(), qPrintable(rebuilt));
         QCOMPARE(ask(portB, "select sync_state from pg_stat_replication"), QString("sync"));
 
+        // The vouchers are drawn up first, so that the failure meets a charge.
+        std::vector<std::unique_ptr<Draft>> drafts;
+        for (int i = 0; i < 150; ++i)
+            drafts.push_back(std::make_unique<Draft>(QStringLiteral("轮收%1").arg(i, 3, 10, QChar('0'))));
+
         std::atomic<int> done{0};
         QString failError;
+        std::srand(unsigned(::getpid()));
         std::thread killer([&] {
             for (int i = 0; i < 2000 && done < 3; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 40));
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 100));
             const QByteArray command = ("bash '" + Script + "' fail '" + dir + "' b").toLocal8Bit();
             if (std::system(command.constData()) != 0)
                 failError = QStringLiteral("pgpair.sh fail did not stop the primary");
         });
         QStringList acknowledged;
-        std::vector<std::unique_ptr<Draft>> drafts;
-        QString inFlight; // the voucher whose charge failed, if its charge was the step that failed
+        QString inFlight; // the name of the voucher whose charge failed
+        Draft *last = nullptr;
         QString shown;
-        for (int i = 0; i < 2000 && shown.isEmpty(); ++i) {
+        for (int i = 0; shown.isEmpty(); ++i) {
             const QString name = QStringLiteral("轮收%1").arg(i, 3, 10, QChar('0'));
-            try {
-                drafts.push_back(std::make_unique<Draft>(name));
-            } catch (const DbError &e) {
-                shown = errortext::explain(e.message());
-                break;
+            if (i >= int(drafts.size())) {
+                try {
+                    drafts.push_back(std::make_unique<Draft>(name));
+                } catch (const DbError &e) {
+                    shown = errortext::explain(e.message());
+                    break;
+                }
             }
-            shown = refusal(*drafts.back());
+            last = drafts[i].get();
+            shown = refusal(*last);
             if (shown == QLatin1String("<charged>")) {
-                acknowledged << drafts.back()->voucher.id();
+                acknowledged << last->voucher.id();
                 shown.clear();
                 ++done;
             } else {
@@ -327,23 +336,24 @@ private slots:
         for (const QString &id : std::as_const(acknowledged))
             QCOMPARE(ask(portA, "select 状态 || ' ' || trim_scale(收费金额::numeric) from dlyndx where id=" + id),
                      QString("1 120"));
-        // Nothing half-written anywhere: each charged voucher moved its owner and is logged once.
-        QCOMPARE(ask(portA, "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where d.状态='1' and "
-                            "(y.截止日期::date <> '2025-12-31' or (select count(*) from log where content like "
-                            "'%' || y.姓名 || '%') <> 1)"),
+        // Nothing half-written anywhere: each charged voucher moved its owner
+        // and is logged once, each open one left its owner and log alone.
+        QCOMPARE(ask(portA, "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where y.姓名 like '轮收%' and "
+                            "(y.截止日期::date::text || ' ' || (select count(*) from log where content like "
+                            "'%' || y.姓名 || '%')) <> case when d.状态='1' then '2025-12-31 1' else '2025-01-31 0' end"),
                  QString("0"));
+        QVERIFY(ask(portA, "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where y.姓名 like '轮收%'")
+                    .toInt() >= 150);
         QString ended = QStringLiteral("before its charge");
         if (!inFlight.isEmpty()) {
-            Draft &last = *drafts.back();
-            const QString state = stored(portA, last, inFlight);
+            const QString state = stored(portA, *last, inFlight);
             QVERIFY2(state == QLatin1String("open - 2025-01-31 0") || state == QLatin1String("1 120 2025-12-31 1"),
                      qPrintable(state));
             ended = state.startsWith('1') ? QStringLiteral("complete on the new primary")
                                           : QStringLiteral("not there (voucher open)");
             // The desk charges it again; a charge that did commit is not doubled.
-            const QString again = refusal(last);
-            QVERIFY2(again == QLatin1String("<charged>") || state.startsWith('1'), qPrintable(again));
-            QCOMPARE(stored(portA, last, inFlight), QString("1 120 2025-12-31 1"));
+            QCOMPARE(refusal(*last), QString("<charged>"));
+            QCOMPARE(stored(portA, *last, inFlight), QString("1 120 2025-12-31 1"));
         }
         QCOMPARE(testdb::scalar("select inet_server_port()"), portA);
         qInfo("%lld charges acknowledged before the failure, all on the new primary; the interrupted one: %s",
