@@ -127,9 +127,9 @@ private slots:
             setup.open("postgresql:host=127.0.0.1 port=" + portA + " dbname=velmora user=postgres");
             dbsetup::setUp(setup, {});
         }
-        // The desk's id.ini lists the primary first and its standby second.
-        testdb::writeIni(QStringLiteral("postgresql:host=127.0.0.1,127.0.0.1 port=%1,%2 dbname=velmora user=postgres")
-                             .arg(portA, portB));
+        // The desk's id.ini lists the primary first and its standby second
+        // (the URI form; the keyword form gives libpq the same lists).
+        testdb::writeIni(QStringLiteral("postgresql://postgres@127.0.0.1:%1,127.0.0.1:%2/velmora").arg(portA, portB));
         desk = std::make_unique<DeskSession>();
         desk->connect();
         QCOMPARE(testdb::scalar("select inet_server_port()"), portA);
@@ -295,9 +295,10 @@ private slots:
         QString failError;
         std::srand(unsigned(::getpid()));
         std::thread killer([&] {
-            for (int i = 0; i < 2000 && done < 3; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 100));
+            // After a number of charges nobody chose, then at once.
+            const int after = 3 + std::rand() % 40;
+            for (int i = 0; i < 20000 && done < after; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const QByteArray command = ("bash '" + Script + "' fail '" + dir + "' b").toLocal8Bit();
             if (std::system(command.constData()) != 0)
                 failError = QStringLiteral("pgpair.sh fail did not stop the primary");
@@ -329,7 +330,11 @@ private slots:
         killer.join();
         QVERIFY2(failError.isEmpty(), qPrintable(failError));
         QVERIFY2(acknowledged.size() >= 3, qPrintable(shown));
-        QCOMPARE(lead(shown), errortext::sentence(errortext::Cause::ConnectionLost));
+        // Failed in flight, or between two charges: then the next one's
+        // reconnect found only the standby, still read-only.
+        QVERIFY2(lead(shown) == errortext::sentence(errortext::Cause::ConnectionLost) ||
+                     lead(shown) == errortext::sentence(errortext::Cause::ServerReadOnly),
+                 qPrintable(shown));
 
         const QString promoted = pair({"promote", dir, "a"});
         QVERIFY2(promoted.isEmpty(), qPrintable(promoted));
@@ -356,8 +361,10 @@ private slots:
             QCOMPARE(stored(portA, *last, inFlight), QString("1 120 2025-12-31 1"));
         }
         QCOMPARE(testdb::scalar("select inet_server_port()"), portA);
-        qInfo("%lld charges acknowledged before the failure, all on the new primary; the interrupted one: %s",
-              qint64(acknowledged.size()), qPrintable(ended));
+        qInfo("%lld charges acknowledged before the failure, all on the new primary; the interrupted one: %s; "
+              "the desk read: %s",
+              qint64(acknowledged.size()), qPrintable(ended),
+              lead(shown) == errortext::sentence(errortext::Cause::ConnectionLost) ? "connection lost" : "read-only");
     }
 
 private:
