@@ -97,8 +97,7 @@ void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value
         bool single = false;
         const int number = spec.ports.toInt(&single);
         spec.port = single ? number : -1;
-    }
-    else if (k == QLatin1String("dbname"))
+    } else if (k == QLatin1String("dbname"))
         spec.database = value;
     else if (k == QLatin1String("user"))
         spec.user = value;
@@ -203,7 +202,8 @@ ConnectionSpec ConnectionSpec::parse(const QString &raw, const QString &programF
                 spec.host = hosts.join(QLatin1Char(','));
                 // libpq takes one port for all hosts or one per host (empty:
                 // the default port).
-                const bool noPorts = std::all_of(ports.cbegin(), ports.cend(), [](const QString &p) { return p.isEmpty(); });
+                const bool noPorts =
+                    std::all_of(ports.cbegin(), ports.cend(), [](const QString &p) { return p.isEmpty(); });
                 spec.ports = noPorts ? QString() : ports.join(QLatin1Char(','));
             }
             spec.user = url.userName(QUrl::FullyDecoded);

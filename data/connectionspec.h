@@ -16,9 +16,9 @@ struct ConnectionSpec
 {
     Engine engine = Engine::None;
     QString database; // SQLite file, or PostgreSQL database name
-    QString host;     // one host, or libpq's comma-separated list
-    int port = -1;    // the port when one is given, else -1
-    QString ports;    // the port or ports as libpq reads them ("5432", "5432,5433", "5432,")
+    QString host; // one host, or libpq's comma-separated list
+    int port = -1; // the port when one is given, else -1
+    QString ports; // the port or ports as libpq reads them ("5432", "5432,5433", "5432,")
     QString user;
     QString password;
     QStringList options; // further libpq keys as key='value' (quoted for libpq)

@@ -43,7 +43,8 @@ QString pair(const QStringList &arguments)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("bash"), QStringList{Script} + arguments);
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return QStringLiteral("pgpair.sh %1 failed: %2").arg(arguments.join(' '), QString::fromLocal8Bit(process.readAll()));
+        return QStringLiteral("pgpair.sh %1 failed: %2")
+            .arg(arguments.join(' '), QString::fromLocal8Bit(process.readAll()));
     return QString();
 }
 
@@ -106,11 +107,12 @@ class TestFailover : public QObject
     // The charge as it stands on a server: state, amount, owner's date, log entries.
     static QString stored(const QString &port, const Draft &draft, const QString &name)
     {
-        return ask(port, QStringLiteral("select coalesce(d.状态,'open') || ' ' || coalesce(trim_scale(d.收费金额::numeric)::text,'-') || ' ' || "
+        return ask(port, QStringLiteral("select coalesce(d.状态,'open') || ' ' || "
+                                        "coalesce(trim_scale(d.收费金额::numeric)::text,'-') || ' ' || "
                                         "coalesce(y.截止日期::date::text,'-') || ' ' || "
                                         "(select count(*) from log where content like '%%1%') "
                                         "from dlyndx d join yonghu y on y.id=d.用户id where d.id=%2")
-                         .arg(name, draft.voucher.id()));
+                             .arg(name, draft.voucher.id()));
     }
 
 private slots:
@@ -149,13 +151,13 @@ private slots:
     {
         Draft draft("只读甲");
         const auto setReadOnly = [&](bool on) {
-            QCOMPARE(ask(portA, QStringLiteral("alter system set default_transaction_read_only = %1")
-                                    .arg(on ? "on" : "off")),
+            QCOMPARE(ask(portA,
+                         QStringLiteral("alter system set default_transaction_read_only = %1").arg(on ? "on" : "off")),
                      QString());
             ask(portA, "select pg_reload_conf()");
             // The desk's session reads the new setting at its next statement.
-            QTRY_COMPARE_WITH_TIMEOUT(testdb::scalar("show default_transaction_read_only"),
-                                      QString(on ? "on" : "off"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(testdb::scalar("show default_transaction_read_only"), QString(on ? "on" : "off"),
+                                      10000);
         };
         setReadOnly(true);
         const QString shown = refusal(draft);
@@ -255,7 +257,8 @@ private slots:
         // On the new primary: the interrupted charge is not there at all.
         QCOMPARE(stored(portB, interrupted, "断电乙"), QString("open - 2025-01-31 0"));
         for (const QString &id : std::as_const(before))
-            QCOMPARE(ask(portB, "select 状态 || ' ' || trim_scale(收费金额::numeric) from dlyndx where id=" + id), QString("1 120"));
+            QCOMPARE(ask(portB, "select 状态 || ' ' || trim_scale(收费金额::numeric) from dlyndx where id=" + id),
+                     QString("1 120"));
 
         // The next action reconnects to it and the charge goes through, once.
         QElapsedTimer next;
@@ -343,9 +346,10 @@ private slots:
                      QString("1 120"));
         // Nothing half-written anywhere: each charged voucher moved its owner
         // and is logged once, each open one left its owner and log alone.
-        QCOMPARE(ask(portA, "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where y.姓名 like '轮收%' and "
-                            "(y.截止日期::date::text || ' ' || (select count(*) from log where content like "
-                            "'%' || y.姓名 || '%')) <> case when d.状态='1' then '2025-12-31 1' else '2025-01-31 0' end"),
+        QCOMPARE(ask(portA,
+                     "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where y.姓名 like '轮收%' and "
+                     "(y.截止日期::date::text || ' ' || (select count(*) from log where content like "
+                     "'%' || y.姓名 || '%')) <> case when d.状态='1' then '2025-12-31 1' else '2025-01-31 0' end"),
                  QString("0"));
         QVERIFY(ask(portA, "select count(*) from dlyndx d join yonghu y on y.id=d.用户id where y.姓名 like '轮收%'")
                     .toInt() >= 150);
