@@ -140,8 +140,7 @@ private slots:
     void cleanupTestCase()
     {
         desk.reset();
-        if (!dir.isEmpty())
-            pair({"stop", dir});
+        stopServers();
     }
 
     // A primary turned read-only under a desk (as when it is being demoted):
@@ -371,7 +370,16 @@ private slots:
               lead(shown) == errortext::sentence(errortext::Cause::ConnectionLost) ? "connection lost" : "read-only");
     }
 
+public:
+    // Also when a failed check ended the run early: no server outlives the test.
+    ~TestFailover() override { stopServers(); }
+
 private:
+    void stopServers()
+    {
+        if (!dir.isEmpty() && QDir(dir).exists())
+            pair({"stop", dir});
+    }
     QString portOf(const QString &server)
     {
         QFile f(QDir(dir).filePath(server + "/port"));
