@@ -246,6 +246,18 @@ private slots:
         const QString beforePromotion = refusal(interrupted);
         const qint64 meanwhileWaited = meanwhile.elapsed();
         QCOMPARE(lead(beforePromotion), errortext::sentence(errortext::Cause::ServerReadOnly));
+        // A string naming the standby alone reaches it, and a write there reads the same.
+        {
+            Connection direct("failover-standby");
+            direct.open("postgresql:host=127.0.0.1 port=" + portB + " dbname=velmora user=postgres");
+            QString written = QStringLiteral("<written>");
+            try {
+                direct.exec("insert into log (content, datetime) values ('备机', '2025-09-01 09:00:00')");
+            } catch (const DbError &e) {
+                written = errortext::explain(e.message());
+            }
+            QCOMPARE(lead(written), errortext::sentence(errortext::Cause::ServerReadOnly));
+        }
 
         QElapsedTimer promoting;
         promoting.start();
