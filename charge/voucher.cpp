@@ -105,9 +105,19 @@ void Voucher::charge(const QString &methodText, const QString &amountText, const
                      const QDateTime &when)
 {
     // An earlier charge failed and could not read the voucher or the owner
-    // back (a table locked, the connection lost): they are read now.
-    if (!m_id.isEmpty() && !m_charged && !m_voucher.hasCurrentRow())
+    // back (a table locked, the connection lost): they are read now. After
+    // a failure the voucher is read afresh in any case: a commit that reached
+    // the server though its answer was lost (the server died, a failover)
+    // left it charged, and charging it again would log it twice.
+    if (!m_id.isEmpty() && !m_charged && (m_chargeFailed || !m_voucher.hasCurrentRow()))
         m_voucher.open(QStringLiteral("select * from dlyndx where id=") + textutil::quote(m_id));
+    if (m_chargeFailed && m_voucher.hasCurrentRow() && m_voucher.asText(QStringLiteral("状态")) == QLatin1String("1")) {
+        m_chargeFailed = false;
+        m_charged = true;
+        m_claim.reset();
+        reloadOwner();
+        return;
+    }
     if (!m_id.isEmpty() && !m_charged && !m_owner.hasCurrentRow() && !m_ownerId.isEmpty())
         loadOwner(m_ownerId);
     if (m_id.isEmpty() || !m_voucher.hasCurrentRow())
@@ -145,6 +155,7 @@ void Voucher::charge(const QString &methodText, const QString &amountText, const
                  operatorName);
         transaction.commit();
     } catch (...) {
+        m_chargeFailed = true;
         m_voucher.cancel();
         if (m_voucher.state() == DataSet::State::Browse) {
             // The posted values were rolled back: the row shows the open voucher again.
@@ -157,6 +168,7 @@ void Voucher::charge(const QString &methodText, const QString &amountText, const
         throw;
     }
     m_charged = true;
+    m_chargeFailed = false;
     m_claim.reset();
 }
 

@@ -54,7 +54,9 @@ public:
     // latest due date among the voucher's lines, when any has one; the
     // operation log records the charge in the same transaction. Every
     // value is checked before anything is written; a refused or failed
-    // charge leaves the voucher open and the owner as they were.
+    // charge leaves the voucher open and the owner as they were. Charging
+    // again after a failure whose commit did reach the database (its answer
+    // lost) writes nothing more and returns: the voucher is charged.
     void charge(const QString &methodText, const QString &amountText, const QString &operatorName,
                 const QDateTime &when);
     bool isCharged() const;
@@ -73,6 +75,7 @@ private:
     QString m_ownerId;
     QString m_id;
     bool m_charged = false;
+    bool m_chargeFailed = false; // the last charge failed: the stored voucher decides
     std::unique_ptr<drafts::Claim> m_claim;
 };
 

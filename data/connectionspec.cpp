@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace {
 
 // Splits "key=value key='value with blanks'" as libpq does.
@@ -90,9 +92,12 @@ void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value
     const QString k = key.toLower();
     if (k == QLatin1String("host") || k == QLatin1String("hostaddr"))
         spec.host = value;
-    else if (k == QLatin1String("port"))
-        spec.port = value.toInt();
-    else if (k == QLatin1String("dbname"))
+    else if (k == QLatin1String("port")) {
+        spec.ports = value.trimmed();
+        bool single = false;
+        const int number = spec.ports.toInt(&single);
+        spec.port = single ? number : -1;
+    } else if (k == QLatin1String("dbname"))
         spec.database = value;
     else if (k == QLatin1String("user"))
         spec.user = value;
@@ -100,6 +105,52 @@ void applyKeyword(ConnectionSpec &spec, const QString &key, const QString &value
         spec.password = value;
     else
         spec.options << key + QLatin1Char('=') + libpqQuoted(value);
+}
+
+// A URI whose authority lists servers ("user:pw@a:5432,b:5433"), which
+// QUrl does not take: the list is read here and replaced by one host name
+// so that QUrl reads the rest. Returns false on a malformed list.
+bool takeUriHostList(QString *uri, QStringList *hosts, QStringList *ports)
+{
+    const qsizetype start = uri->indexOf(QLatin1String("//")) + 2;
+    qsizetype end = start;
+    while (end < uri->size() && uri->at(end) != QLatin1Char('/') && uri->at(end) != QLatin1Char('?') &&
+           uri->at(end) != QLatin1Char('#'))
+        ++end;
+    const QString authority = uri->mid(start, end - start);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    const QString list = authority.mid(at + 1);
+    if (!list.contains(QLatin1Char(',')))
+        return true;
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        QString host = item;
+        QString port;
+        if (item.startsWith(QLatin1Char('['))) {
+            const qsizetype close = item.indexOf(QLatin1Char(']'));
+            if (close < 0)
+                return false;
+            host = item.mid(1, close - 1);
+            const QString after = item.mid(close + 1);
+            if (!after.isEmpty() && !after.startsWith(QLatin1Char(':')))
+                return false;
+            port = after.mid(1);
+        } else if (const qsizetype colon = item.indexOf(QLatin1Char(':')); colon >= 0) {
+            host = item.left(colon);
+            port = item.mid(colon + 1);
+        }
+        bool number = port.isEmpty();
+        if (!port.isEmpty())
+            port.toInt(&number);
+        if (!number || port.toInt() < 0 || port.toInt() > 65535)
+            return false;
+        host = QUrl::fromPercentEncoding(host.toUtf8());
+        if (host.contains(QLatin1Char(',')) || host.contains(QLatin1Char(' ')))
+            return false;
+        hosts->append(host);
+        ports->append(port);
+    }
+    uri->replace(start + at + 1, list.size(), QStringLiteral("localhost"));
+    return true;
 }
 
 } // namespace
@@ -135,11 +186,26 @@ ConnectionSpec ConnectionSpec::parse(const QString &raw, const QString &programF
         spec.engine = Engine::Postgres;
         const QString rest = text.mid(colon + 1);
         if (rest.startsWith(QLatin1String("//"))) {
-            const QUrl url(text, QUrl::StrictMode);
+            QString single = text;
+            QStringList hosts, ports;
+            if (!takeUriHostList(&single, &hosts, &ports))
+                return fail(QStringLiteral("PostgreSQL 连接地址格式不正确:服务器列表应为 主机:端口,主机:端口"));
+            const QUrl url(single, QUrl::StrictMode);
             if (!url.isValid())
                 return fail(QStringLiteral("PostgreSQL 连接地址格式不正确"));
-            spec.host = url.host();
-            spec.port = url.port(-1);
+            if (hosts.isEmpty()) {
+                spec.host = url.host();
+                spec.port = url.port(-1);
+                if (spec.port > 0)
+                    spec.ports = QString::number(spec.port);
+            } else {
+                spec.host = hosts.join(QLatin1Char(','));
+                // libpq takes one port for all hosts or one per host (empty:
+                // the default port).
+                const bool noPorts =
+                    std::all_of(ports.cbegin(), ports.cend(), [](const QString &p) { return p.isEmpty(); });
+                spec.ports = noPorts ? QString() : ports.join(QLatin1Char(','));
+            }
             spec.user = url.userName(QUrl::FullyDecoded);
             spec.password = url.password(QUrl::FullyDecoded);
             spec.database = url.path(QUrl::FullyDecoded).mid(1);
@@ -160,6 +226,18 @@ ConnectionSpec ConnectionSpec::parse(const QString &raw, const QString &programF
                                 .arg(option.section(QLatin1Char('='), 0, 0)));
         if (spec.database.isEmpty())
             return fail(QStringLiteral("PostgreSQL 连接字符串缺少数据库名 (dbname)"));
+        // libpq wants one port for all servers or one for each.
+        const qsizetype hostCount = spec.host.isEmpty() ? 1 : spec.host.count(QLatin1Char(',')) + 1;
+        const qsizetype portCount = spec.ports.isEmpty() ? 1 : spec.ports.count(QLatin1Char(',')) + 1;
+        if (portCount > 1 && portCount != hostCount)
+            return fail(QStringLiteral("PostgreSQL 连接字符串中端口 (port) 的个数与主机 (host) 的个数不一致:"
+                                       "应给一个端口,或每台主机各一个"));
+        for (const QString &port : spec.ports.split(QLatin1Char(','))) {
+            bool number = port.isEmpty();
+            const int value = port.toInt(&number);
+            if (!port.isEmpty() && (!number || value <= 0 || value > 65535))
+                return fail(QStringLiteral("PostgreSQL 连接字符串中的端口“%1”不是端口号").arg(port));
+        }
         return spec;
     }
     return fail(unknownEngineMessage());
@@ -172,8 +250,13 @@ QString ConnectionSpec::describe() const
     if (engine == Engine::Postgres)
         return QStringLiteral("PostgreSQL 数据库 %1 (主机 %2, 端口 %3, 用户 %4)")
             .arg(database, host.isEmpty() ? QStringLiteral("本机") : host,
-                 port > 0 ? QString::number(port) : QStringLiteral("默认"), user);
+                 !ports.isEmpty() ? ports : QStringLiteral("默认"), user);
     return QStringLiteral("未知数据库");
+}
+
+bool ConnectionSpec::listsServers() const
+{
+    return host.contains(QLatin1Char(',')) || ports.contains(QLatin1Char(','));
 }
 
 bool ConnectionSpec::hasOption(const QString &key) const
@@ -215,6 +298,12 @@ int ConnectionSpec::statementLimitMs() const
 QStringList ConnectionSpec::driverOptions() const
 {
     QStringList all = options;
+    if (ports.contains(QLatin1Char(',')))
+        all << QStringLiteral("port=") + libpqQuoted(ports);
+    // Of a primary and its standby only the writable one takes charges: a
+    // desk never settles on the standby while the primary is away.
+    if (listsServers() && !hasOption(QStringLiteral("target_session_attrs")))
+        all << QStringLiteral("target_session_attrs=read-write");
     if (!hasOption(QStringLiteral("connect_timeout")))
         all << QStringLiteral("connect_timeout=%1").arg(DefaultConnectTimeout);
     if (!hasOption(QStringLiteral("keepalives"))) {

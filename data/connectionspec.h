@@ -9,12 +9,16 @@ enum class Engine { None, Sqlite, Postgres };
 //   sqlite:FILE                        FILE relative to the program folder unless absolute
 //   postgresql://USER:PASSWORD@HOST:PORT/DBNAME?KEY=VALUE&...
 //   postgresql:host=H port=P dbname=D user=U password=W [other libpq keys]
+// A PostgreSQL string may list servers (a primary and its standby):
+//   postgresql:host=A,B port=P,Q ...   or   postgresql://U:W@A:P,B:Q/D
+// libpq tries them in turn and keeps the first writable one.
 struct ConnectionSpec
 {
     Engine engine = Engine::None;
     QString database; // SQLite file, or PostgreSQL database name
-    QString host;
-    int port = -1;
+    QString host; // one host, or libpq's comma-separated list
+    int port = -1; // the port when one is given, else -1
+    QString ports; // the port or ports as libpq reads them ("5432", "5432,5433", "5432,")
     QString user;
     QString password;
     QStringList options; // further libpq keys as key='value' (quoted for libpq)
@@ -24,9 +28,13 @@ struct ConnectionSpec
     static ConnectionSpec parse(const QString &text, const QString &programFolder, QString *error);
     // A description for messages and logs, without the password.
     QString describe() const;
+    // More than one server is listed (host or port list).
+    bool listsServers() const;
     // The libpq options handed to the driver: the given ones, plus a
     // connect_timeout, TCP keepalives, a tcp_user_timeout and a lock_timeout
-    // (in libpq's "options") when the string gives none.
+    // (in libpq's "options") when the string gives none. A list of servers
+    // gets target_session_attrs=read-write unless the string names one, and
+    // a list of ports travels here (the driver takes one port number).
     QStringList driverOptions() const;
     bool hasOption(const QString &key) const;
     // The value of a libpq key as given (unquoted), empty when not given.

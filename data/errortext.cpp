@@ -49,6 +49,13 @@ Cause causeOf(const QString &t)
     if (mentions(t, {"database or disk is full", "no space left on device", "could not extend file",
                      "could not write to file", "disk full"}))
         return Cause::DiskFull;
+    // The server's words before SQLite's: "cannot execute INSERT in a
+    // read-only transaction" (25006) on a standby or a primary set
+    // read-only; libpq's "server is in hot standby mode" and "session is
+    // read-only" when target_session_attrs=read-write found no writable server.
+    if (mentions(t, {"read-only transaction", "read_only_sql_transaction", "(25006)", "session is read-only",
+                     "hot standby mode", "recovery is in progress", "during recovery"}))
+        return Cause::ServerReadOnly;
     if (mentions(t, {"readonly database", "read-only", "read only"}))
         return Cause::ReadOnly;
     if (mentions(t, {"database is locked", "database table is locked", "lock timeout", "could not obtain lock",
@@ -96,6 +103,9 @@ QString sentence(Cause cause)
         return QStringLiteral("数据库正被另一个前台占用,这次操作没有保存。请稍候再试。");
     case Cause::ReadOnly:
         return QStringLiteral("数据库是只读的(文件或文件夹没有写入权限),这次操作没有保存。请联系管理员。");
+    case Cause::ServerReadOnly:
+        return QStringLiteral("数据库服务器现在是只读的(备用服务器,或主服务器正在切换),这次操作没有保存。"
+                              "请稍候再试;一直如此请联系管理员。");
     case Cause::CannotOpen:
         return QStringLiteral("无法打开数据库文件:前台没有在数据库所在的文件夹里写入的权限,或者这个路径不是数据库文件。"
                               "请联系管理员检查数据库文件和它所在的文件夹。");

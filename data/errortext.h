@@ -3,7 +3,7 @@
 
 // What an operator reads when the database refuses: a Chinese sentence for
 // the causes a front desk can act on (disk full, database held by another
-// desk, read-only database, a database file or folder that cannot be opened,
+// desk, read-only database, a read-only server, a database file or folder that cannot be opened,
 // a disk error, a database without its tables, a wrong user name or password,
 // server unreachable, connection lost, a server that took too long, an amount
 // that is no number), followed
@@ -19,6 +19,10 @@ enum class Cause {
     DiskFull,
     Locked,
     ReadOnly,
+    // A PostgreSQL server that takes no writes: a standby, or a primary
+    // demoted or set read-only (SQLSTATE 25006), found by a statement or by
+    // libpq refusing every server of the list as not writable.
+    ServerReadOnly,
     CannotOpen,
     IoError,
     NotSetUp,

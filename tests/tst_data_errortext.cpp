@@ -51,6 +51,19 @@ private slots:
             Cause::Unreachable);
         row("sqlite full", "database or disk is full Unable to commit transaction", Cause::DiskFull);
         row("sqlite read-only file", "attempt to write a readonly database Unable to fetch row", Cause::ReadOnly);
+        row("pg write on a standby",
+            "ERROR:  cannot execute INSERT in a read-only transaction\n(25006) QPSQL: Unable to create query",
+            Cause::ServerReadOnly);
+        row("pg commit on a demoted primary",
+            "ERROR:  cannot execute UPDATE in a read-only transaction\n(25006) QPSQL: Unable to commit transaction",
+            Cause::ServerReadOnly);
+        row("pg no writable server in the list",
+            "connection to server at \"127.0.0.1\", port 5432 failed: Connection refused\n\tIs the server running on "
+            "that host and accepting TCP/IP connections?\nconnection to server at \"127.0.0.1\", port 5433 failed: "
+            "server is in hot standby mode\nQPSQL: Unable to connect",
+            Cause::ServerReadOnly);
+        row("pg read-only session refused",
+            "connection to server at \"10.0.0.3\", port 5432 failed: session is read-only", Cause::ServerReadOnly);
         row("exact_sum not a number", "amount is not a number (单号 12): \"12元\" Unable to fetch row",
             Cause::NotANumber,
             QStringLiteral("数据库里的金额“12元”不是数字(单号 12),无法合计,这次操作没有完成。请管理员改正这个金额。"));

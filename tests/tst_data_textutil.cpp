@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cfenv>
@@ -230,6 +231,83 @@ private slots:
         QCOMPARE(spec.password, password);
         if (!password.isEmpty())
             QVERIFY(!spec.describe().contains(password));
+    }
+
+    // A primary and its standby in one string: the keyword form and the URI
+    // form give libpq the same lists; a list asks for the writable server
+    // unless the string says otherwise; a malformed list is refused.
+    void serverLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host"); // "" with error: refused
+        QTest::addColumn<QString>("ports");
+        QTest::addColumn<QString>("sessionAttrs"); // target_session_attrs handed to libpq
+        QTest::newRow("keywords") << "postgresql:host=10.0.0.2,10.0.0.3 port=5432,5433 dbname=wy user=desk"
+                                  << "10.0.0.2,10.0.0.3"
+                                  << "5432,5433"
+                                  << "read-write";
+        QTest::newRow("keywords, one port") << "postgresql:host=db1,db2 port=5432 dbname=wy"
+                                            << "db1,db2"
+                                            << "5432"
+                                            << "read-write";
+        QTest::newRow("uri") << "postgresql://desk:s%40cret@10.0.0.2:5432,10.0.0.3:5433/wy?sslmode=require"
+                             << "10.0.0.2,10.0.0.3"
+                             << "5432,5433"
+                             << "read-write";
+        QTest::newRow("uri, a default port") << "postgresql://desk@db1:6000,[::1]/wy"
+                                             << "db1,::1"
+                                             << "6000,"
+                                             << "read-write";
+        QTest::newRow("uri without ports") << "postgresql://db1,db2/wy"
+                                           << "db1,db2"
+                                           << ""
+                                           << "read-write";
+        QTest::newRow("own attrs kept") << "postgresql://db1:1,db2:2/wy?target_session_attrs=primary"
+                                        << "db1,db2"
+                                        << "1,2"
+                                        << "primary";
+        QTest::newRow("one server") << "postgresql:host=db1 port=5432 dbname=wy"
+                                    << "db1"
+                                    << "5432"
+                                    << "";
+        QTest::newRow("ports do not match hosts") << "postgresql:host=a,b,c port=1,2 dbname=wy"
+                                                  << ""
+                                                  << ""
+                                                  << "";
+        QTest::newRow("port no number") << "postgresql:host=a,b port=1,x dbname=wy"
+                                        << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("uri port no number") << "postgresql://a:1,b:x/wy"
+                                            << ""
+                                            << ""
+                                            << "";
+    }
+    void serverLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, host);
+        QFETCH(QString, ports);
+        QFETCH(QString, sessionAttrs);
+        QString error;
+        const ConnectionSpec spec = ConnectionSpec::parse(text, "/prog", &error);
+        if (host.isEmpty()) {
+            QCOMPARE(int(spec.engine), int(Engine::None));
+            QVERIFY(error.contains(QString::fromUtf8("端口")));
+            return;
+        }
+        QCOMPARE(int(spec.engine), int(Engine::Postgres));
+        QCOMPARE(spec.database, QString("wy"));
+        QCOMPARE(spec.host, host);
+        QCOMPARE(spec.ports, ports);
+        const QStringList options = spec.driverOptions();
+        // The driver takes one port number: a list travels as libpq's own key.
+        QCOMPARE(options.contains("port='" + ports + "'"), ports.contains(','));
+        const QStringList attrs = options.filter(QRegularExpression("^target_session_attrs="));
+        QCOMPARE(attrs.size(), sessionAttrs.isEmpty() ? 0 : 1);
+        if (!sessionAttrs.isEmpty())
+            QVERIFY2(attrs.first().contains(sessionAttrs), qPrintable(attrs.first()));
+        QVERIFY(spec.describe().contains(host));
     }
 
     void failedOpenKeepsPasswordSecret()
