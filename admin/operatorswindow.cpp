@@ -16,7 +16,8 @@
 #include <QTableView>
 
 OperatorsWindow::OperatorsWindow(QWidget *parent)
-    : FormDialog(parent), m_administrator(permissions::current().administrator)
+    : FormDialog(parent),
+      m_showsPermissions(permissions::allows(permissions::current(), permissions::Command::GrantCharging))
 {
     setObjectName(QStringLiteral("TForm20"));
     setWindowTitle(QStringLiteral("人员管理"));
@@ -39,11 +40,21 @@ OperatorsWindow::OperatorsWindow(QWidget *parent)
     withdrawButton = bottom.button(QStringLiteral("取消开票"), "btn5");
     resetPasswordButton = bottom.button(QStringLiteral("清空密码"), "btn6");
     closeButton = bottom.button(QStringLiteral("关闭"), "btn3");
-    // The administrator's own tools; the window of any other operator has
-    // none of what changes an account, it only lists them.
-    for (QWidget *w : std::initializer_list<QWidget *>{nameLabel, nameEdit, addButton, deleteButton, grantButton,
-                                                       withdrawButton, resetPasswordButton})
-        w->setVisible(m_administrator);
+    // Each control shows only to an account the table of rights lets use it:
+    // an operator who may not change accounts only sees the list.
+    using permissions::Command;
+    const permissions::Account account = permissions::current();
+    const std::pair<QWidget *, Command> gated[] = {
+        {nameLabel, Command::AddOperator},
+        {nameEdit, Command::AddOperator},
+        {addButton, Command::AddOperator},
+        {deleteButton, Command::DeleteOperator},
+        {grantButton, Command::GrantCharging},
+        {withdrawButton, Command::GrantCharging},
+        {resetPasswordButton, Command::ResetPassword},
+    };
+    for (const auto &[control, command] : gated)
+        control->setVisible(permissions::allows(account, command));
 
     connect(addButton, &QPushButton::clicked, this, &OperatorsWindow::onAddClicked);
     connect(deleteButton, &QPushButton::clicked, this, &OperatorsWindow::onDeleteClicked);
@@ -61,7 +72,7 @@ void OperatorsWindow::onFirstShow()
 void OperatorsWindow::listAccounts()
 {
     accounts->close();
-    accounts->setSql(operators::listStatement(m_administrator));
+    accounts->setSql(operators::listStatement(m_showsPermissions));
     accounts->open();
     setColumnWidths();
 }
@@ -133,7 +144,8 @@ void OperatorsWindow::onGrantClicked()
 
 void OperatorsWindow::onWithdrawClicked()
 {
-    if (!rights::permit(this, permissions::Command::GrantCharging) || !confirmFor(QStringLiteral("确定取消%1的开票权限吗?")))
+    if (!rights::permit(this, permissions::Command::GrantCharging) ||
+        !confirmFor(QStringLiteral("确定取消%1的开票权限吗?")))
         return;
     prompt::guard(this, [&] {
         operators::setChargePermission(*accounts, false, shared.currentOperator);
@@ -143,7 +155,8 @@ void OperatorsWindow::onWithdrawClicked()
 
 void OperatorsWindow::onResetPasswordClicked()
 {
-    if (!rights::permit(this, permissions::Command::ResetPassword) || !confirmFor(QStringLiteral("确定清空%1的密码吗?")))
+    if (!rights::permit(this, permissions::Command::ResetPassword) ||
+        !confirmFor(QStringLiteral("确定清空%1的密码吗?")))
         return;
     prompt::guard(this, [&] {
         operators::resetPassword(*accounts, shared.currentOperator);

@@ -39,5 +39,5 @@ private:
     QPushButton *grantButton;
     QPushButton *withdrawButton;
     QPushButton *resetPasswordButton;
-    bool m_administrator;
+    bool m_showsPermissions; // the 开票 column, for whoever grants it
 };

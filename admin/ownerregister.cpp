@@ -84,7 +84,7 @@ void Audit::beforeWrite(Connection &connection, const DataSet::RowWrite &write)
     if (write.inserted) {
         if (!m_mayEditPaidUntil && paidUntil >= 0 && write.changed[paidUntil] &&
             !display(write, write.after, paidUntil).isEmpty())
-            throw DbError(permissions::refusal(permissions::Account{}, permissions::Command::EditPaidUntil));
+            throw DbError(permissions::refusalText(permissions::Command::EditPaidUntil));
         return;
     }
     // Take the row's lock first (a write that changes nothing), then read it:
@@ -103,7 +103,7 @@ void Audit::beforeWrite(Connection &connection, const DataSet::RowWrite &write)
         m_stored << stored.valueAt(0, i);
     if (!m_mayEditPaidUntil && paidUntil >= 0 && write.changed[paidUntil] &&
         !same(m_stored[paidUntil], write.after[paidUntil], write.kinds[paidUntil]))
-        throw DbError(permissions::refusal(permissions::Account{}, permissions::Command::EditPaidUntil));
+        throw DbError(permissions::refusalText(permissions::Command::EditPaidUntil));
 }
 
 void Audit::afterWrite(Connection &connection, const DataSet::RowWrite &write)
@@ -128,8 +128,8 @@ void Audit::afterWrite(Connection &connection, const DataSet::RowWrite &write)
         if (parts.isEmpty())
             return; // the same values again: nothing changed, nothing to record
         // The owner as the row stood before the change.
-        text = changeText(textOf(m_stored, write, QStringLiteral("房号")), textOf(m_stored, write, QStringLiteral("姓名")),
-                          write.key, parts);
+        text = changeText(textOf(m_stored, write, QStringLiteral("房号")),
+                          textOf(m_stored, write, QStringLiteral("姓名")), write.key, parts);
     }
     writeLogLine(connection, m_operator + QLatin1Char(',') + text);
 }

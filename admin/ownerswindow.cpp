@@ -31,8 +31,7 @@ public:
 
     // The paid-until date opens for the administrator only; for everyone
     // else every way into the cell (double-click, F2, typing) says why not.
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QString column = m_rows->fieldNames().value(index.column());
         if (column == ownerregister::paidUntilColumn() && !rights::permit(m_view, permissions::Command::EditPaidUntil))
@@ -184,7 +183,7 @@ bool OwnersWindow::mayClose()
     // A row the database refused stays in editing: the clerk may give it up
     // rather than be held in the window.
     const QString question = state == DataSet::State::Insert ? QStringLiteral("新增的业主还没有保存,放弃它吗?")
-                                                              : QStringLiteral("修改还没有保存,放弃修改吗?");
+                                                             : QStringLiteral("修改还没有保存,放弃修改吗?");
     if (!prompt::confirm(this, question, QStringLiteral("关闭确认")))
         return false;
     if (QWidget *editor = ownersGrid->indexWidget(ownersGrid->currentIndex()))

@@ -242,35 +242,30 @@ void MainWindow::showClock()
 // Commands. Every route to a command (menu, tool bar) comes here, and each
 // asks the one table of rights first.
 
-bool MainWindow::permits(permissions::Command command)
-{
-    return rights::permit(this, command);
-}
-
 void MainWindow::openFrontDeskIfPermitted()
 {
-    if (permits(permissions::Command::FrontDesk))
+    if (rights::permit(this, permissions::Command::FrontDesk))
         openFrontDesk();
 }
 
 void MainWindow::openDailyReport()
 {
-    if (permits(permissions::Command::DailyReport))
+    if (rights::permit(this, permissions::Command::DailyReport))
         modal::open<DailyReportWindow>(this);
 }
 void MainWindow::openChargeDetails()
 {
-    if (permits(permissions::Command::ChargeDetails))
+    if (rights::permit(this, permissions::Command::ChargeDetails))
         modal::open<ChargeDetailsWindow>(this);
 }
 void MainWindow::openReceivables()
 {
-    if (permits(permissions::Command::Receivables))
+    if (rights::permit(this, permissions::Command::Receivables))
         modal::open<ReceivablesWindow>(this);
 }
 void MainWindow::openLog()
 {
-    if (permits(permissions::Command::Log))
+    if (rights::permit(this, permissions::Command::Log))
         modal::open<LogWindow>(this);
 }
 
@@ -281,37 +276,37 @@ void MainWindow::openFrontDesk()
 
 void MainWindow::openRefundDetails()
 {
-    if (permits(permissions::Command::RefundDetails))
+    if (rights::permit(this, permissions::Command::RefundDetails))
         modal::open<RefundDetailsWindow>(this);
 }
 
 void MainWindow::openOwnerRegister()
 {
-    if (permits(permissions::Command::OwnerRegister))
+    if (rights::permit(this, permissions::Command::OwnerRegister))
         modal::open<OwnersWindow>(this);
 }
 
 void MainWindow::openOperators()
 {
-    if (permits(permissions::Command::Operators))
+    if (rights::permit(this, permissions::Command::Operators))
         modal::open<OperatorsWindow>(this);
 }
 
 void MainWindow::openPasswordChange()
 {
-    if (permits(permissions::Command::ChangeOwnPassword))
+    if (rights::permit(this, permissions::Command::ChangeOwnPassword))
         modal::open<PasswordWindow>(this);
 }
 
 void MainWindow::openVoucherLookup()
 {
-    if (permits(permissions::Command::VoucherLookup))
+    if (rights::permit(this, permissions::Command::VoucherLookup))
         modal::open<VoucherLookupWindow>(this);
 }
 
 void MainWindow::openAbout()
 {
-    if (permits(permissions::Command::About))
+    if (rights::permit(this, permissions::Command::About))
         modal::open<AboutWindow>(this);
 }
 

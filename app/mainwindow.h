@@ -1,5 +1,4 @@
 #pragma once
-#include "data/permissions.h"
 #include <QMainWindow>
 
 class Picture;
@@ -49,9 +48,6 @@ private:
     QAction *addMenuItem(QMenu *menu, const QString &name, const QString &caption, void (MainWindow::*handler)());
 
     // One function per window command; the tool bar and the menu share them.
-    // The table of rights: shows the refusal and answers false when the
-    // logged-in account may not.
-    bool permits(permissions::Command command);
     void openFrontDeskIfPermitted(); // the charge-permission gate of both routes
     void openFrontDesk();
     void openDailyReport();

@@ -99,8 +99,11 @@ bool allows(const Account &account, Command command)
 
 QString refusal(const Account &account, Command command)
 {
-    if (allows(account, command))
-        return QString();
+    return allows(account, command) ? QString() : refusalText(command);
+}
+
+QString refusalText(Command command)
+{
     switch (command) {
     case Command::FrontDesk:
     case Command::RefundDeposit:

@@ -52,8 +52,9 @@ QVector<Command> allCommands();
 QString commandName(Command command);
 
 bool allows(const Account &account, Command command);
-// The sentence shown when `account` may not run `command`, or the empty text
-// when it may.
+// The sentence shown to an account that may not run `command`.
+QString refusalText(Command command);
+// refusalText(command) when `account` may not run it, the empty text when it may.
 QString refusal(const Account &account, Command command);
 
 } // namespace permissions

@@ -443,7 +443,8 @@ QString deleteSummaryStatement(qint64 id)
 
 QString deletionRefusal(const QString &operatorName, bool listEmpty)
 {
-    const QString refusal = permissions::refusal(permissions::accountOf(operatorName, QString()), permissions::Command::DeleteVoucher);
+    const QString refusal =
+        permissions::refusal(permissions::accountOf(operatorName, QString()), permissions::Command::DeleteVoucher);
     if (!refusal.isEmpty())
         return refusal;
     if (listEmpty)

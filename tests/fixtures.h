@@ -13,6 +13,7 @@
 #include <QtGlobal>
 #include <functional>
 
+class QLineEdit;
 class QTableView;
 
 namespace fixture {
@@ -102,5 +103,9 @@ QStringList gridColumn(QTableView *view, int column);
 // A click, or a double click, on a row of a grid (on its second column).
 void clickRow(QTableView *view, int row);
 void doubleClickRow(QTableView *view, int row);
+// The grid's column under this title, -1 when none has it.
+int columnTitled(QTableView *view, const QString &title);
+// The cell editor the grid has open, nullptr when none.
+QLineEdit *openEditor(QTableView *view);
 
 } // namespace fixture

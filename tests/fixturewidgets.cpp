@@ -6,6 +6,7 @@
 #include "ui/prompt.h"
 #include "ui/termination.h"
 
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -44,6 +45,22 @@ void doubleClickRow(QTableView *view, int row)
     clickRow(view, row);
     const QRect cell = view->visualRect(view->model()->index(row, 1));
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+int columnTitled(QTableView *view, const QString &title)
+{
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+QLineEdit *openEditor(QTableView *view)
+{
+    for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
 }
 
 } // namespace fixture

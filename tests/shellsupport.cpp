@@ -5,6 +5,8 @@
 #include "data/desksession.h"
 #include "data/textutil.h"
 
+#include <QSqlQuery>
+
 namespace shelltest {
 
 void addAccount(const QString &name, const QString &storedPassword, const QString &charge)
@@ -23,6 +25,18 @@ QString storedPassword(const QString &name)
 QStringList logContents()
 {
     return testdb::column(QStringLiteral("select content from log"));
+}
+
+QStringList logContentsOf(const QString &connectionString)
+{
+    Connection c(QStringLiteral("shelltest-log"));
+    c.open(connectionString);
+    QSqlQuery q(c.database());
+    q.exec(QStringLiteral("select content from log"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString();
+    return rows;
 }
 
 } // namespace shelltest

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests of the application shell: operator accounts and the log.
 #include <QString>
+#include <QStringList>
 
 namespace shelltest {
 
@@ -12,5 +13,8 @@ QString storedPassword(const QString &name);
 
 // Rows of the operation log.
 QStringList logContents();
+// Rows of the operation log of the database a connection string names, read
+// on a connection of its own (the desk's may be gone or belong to a program).
+QStringList logContentsOf(const QString &connectionString);
 
 } // namespace shelltest

@@ -67,22 +67,6 @@ QTableView *grid(QWidget *window)
     return control<QTableView>(window, "dbgrd1");
 }
 
-int columnOf(QTableView *view, const QString &title)
-{
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
-            return c;
-    return -1;
-}
-
-bool editorOpen(QTableView *view)
-{
-    for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
-        if (editor->isVisible())
-            return true;
-    return false;
-}
-
 } // namespace
 
 class TestRights : public QObject
@@ -127,10 +111,10 @@ private slots:
             bool charging;
         };
         const Route routes[] = {
-            {"menu:N3", "TForm20", false},  {"menu:N13", "TForm17", false}, {"menu:N4", "TForm4", true},
-            {"tool:btn1", "TForm4", true},  {"menu:N7", "TForm16", false},  {"tool:btn3", "TForm16", false},
-            {"menu:N5", "Tfyingshou", false}, {"menu:N14", "TForm22", false}, {"tool:btn5", "TForm21", false},
-            {"tool:btn7", "TForm19", false}, {"tool:btn9", "TForm15", false}, {"menu:N9", "TForm2", false},
+            {"menu:N3", "TForm20", false},    {"menu:N13", "TForm17", false},  {"menu:N4", "TForm4", true},
+            {"tool:btn1", "TForm4", true},    {"menu:N7", "TForm16", false},   {"tool:btn3", "TForm16", false},
+            {"menu:N5", "Tfyingshou", false}, {"menu:N14", "TForm22", false},  {"tool:btn5", "TForm21", false},
+            {"tool:btn7", "TForm19", false},  {"tool:btn9", "TForm15", false}, {"menu:N9", "TForm2", false},
             {"menu:N12", "Tflog", false},
         };
         for (const Kind &kind : kinds)
@@ -172,7 +156,8 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const Kind &kind : kinds) {
             QTest::addRow("%s 退押金", kind.tag) << kind.name << "btn1" << (kind.permission ? "TForm18" : "");
-            QTest::addRow("%s double-click", kind.tag) << kind.name << "double-click" << (kind.permission ? "TForm10" : "");
+            QTest::addRow("%s double-click", kind.tag)
+                << kind.name << "double-click" << (kind.permission ? "TForm10" : "");
             QTest::addRow("%s Enter", kind.tag) << kind.name << "Enter" << (kind.permission ? "TForm10" : "");
         }
     }
@@ -253,7 +238,8 @@ private slots:
             const char *changed;
         };
         const Command commands[] = {
-            {"btn1", "", "系统管理员,进行了增加人员:新人的操作!", "select count(*) from users where 用户名='新人'", "1"},
+            {"btn1", "", "系统管理员,进行了增加人员:新人的操作!", "select count(*) from users where 用户名='新人'",
+             "1"},
             {"btn2", "人员确认|确定删除人员查询员吗?", "系统管理员,进行了删除人员:查询员的操作!",
              "select count(*) from users where 用户名='查询员'", "0"},
             {"btn4", "人员确认|确定允许查询员开票吗?", "系统管理员,进行了授予开票权限:查询员的操作!",
@@ -318,7 +304,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTableView *view = grid(&window);
-        const QModelIndex cell = view->model()->index(0, columnOf(view, "截止日期"));
+        const QModelIndex cell = view->model()->index(0, fixture::columnTitled(view, "截止日期"));
         view->setCurrentIndex(cell);
         view->setFocus();
         const QString before = everything();
@@ -332,10 +318,10 @@ private slots:
             QTest::keyClick(view, Qt::Key_2);
         }
         if (who == "系统管理员") {
-            QVERIFY(editorOpen(view));
+            QVERIFY(fixture::openEditor(view));
             QCOMPARE(ui->shown(), QStringList());
         } else {
-            QVERIFY(!editorOpen(view));
+            QVERIFY(!fixture::openEditor(view));
             QCOMPARE(ui->shown(), QStringList({"提示信息|只有系统管理员可以修改截止日期!"}));
             QCOMPARE(everything(), before);
         }
@@ -374,12 +360,24 @@ private slots:
         QTest::addColumn<QString>("allowed"); // administrator, cashier, viewer: 1 or 0
         using C = permissions::Command;
         const QList<QPair<C, const char *>> rows = {
-            {C::FrontDesk, "110"},     {C::RefundDeposit, "110"},   {C::DailyReport, "111"},
-            {C::DeleteVoucher, "100"}, {C::ChargeDetails, "111"},   {C::RefundDetails, "111"},
-            {C::Receivables, "111"},   {C::VoucherLookup, "111"},   {C::OwnerRegister, "111"},
-            {C::EditPaidUntil, "100"}, {C::Operators, "111"},       {C::AddOperator, "100"},
-            {C::DeleteOperator, "100"}, {C::GrantCharging, "100"},  {C::ResetPassword, "100"},
-            {C::ChangeOwnPassword, "111"}, {C::Log, "111"},         {C::About, "111"},
+            {C::FrontDesk, "110"},
+            {C::RefundDeposit, "110"},
+            {C::DailyReport, "111"},
+            {C::DeleteVoucher, "100"},
+            {C::ChargeDetails, "111"},
+            {C::RefundDetails, "111"},
+            {C::Receivables, "111"},
+            {C::VoucherLookup, "111"},
+            {C::OwnerRegister, "111"},
+            {C::EditPaidUntil, "100"},
+            {C::Operators, "111"},
+            {C::AddOperator, "100"},
+            {C::DeleteOperator, "100"},
+            {C::GrantCharging, "100"},
+            {C::ResetPassword, "100"},
+            {C::ChangeOwnPassword, "111"},
+            {C::Log, "111"},
+            {C::About, "111"},
             {C::Exit, "111"},
         };
         QCOMPARE(rows.size(), permissions::allCommands().size());

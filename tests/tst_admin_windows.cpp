@@ -26,6 +26,7 @@
 using fixture::addOwner;
 using fixture::control;
 using fixture::gridColumn;
+using fixture::openEditor;
 
 namespace {
 
@@ -34,26 +35,10 @@ QTableView *grid(QWidget *window)
     return control<QTableView>(window, "dbgrd1");
 }
 
-int columnOf(QTableView *view, const QString &title)
-{
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        if (view->model()->headerData(c, Qt::Horizontal).toString() == title)
-            return c;
-    return -1;
-}
-
-QLineEdit *openEditor(QTableView *view)
-{
-    for (QLineEdit *editor : view->viewport()->findChildren<QLineEdit *>())
-        if (editor->isVisible())
-            return editor;
-    return nullptr;
-}
-
 // Types into a cell as the operator does: open the editor, type, Enter.
 void typeInto(QTableView *view, int row, const QString &column, const QString &text)
 {
-    const QModelIndex cell = view->model()->index(row, columnOf(view, column));
+    const QModelIndex cell = view->model()->index(row, fixture::columnTitled(view, column));
     view->setCurrentIndex(cell);
     view->edit(cell);
     QLineEdit *editor = openEditor(view);
@@ -193,11 +178,13 @@ private slots:
     {
         addOwner("张三", "1-101", "85.5", "2026-12-31");
         const QStringList before = testdb::column("select * from yonghu");
+        const QString paidUntilBefore = testdb::scalar("select 截止日期 from yonghu");
         OwnersWindow window;
         window.show();
         control<QPushButton>(&window, "btn11")->click();
         QCOMPARE(testdb::column("select * from yonghu"), before);
-        QCOMPARE(testdb::scalar("select 截止日期 from yonghu"), testdb::scalar("select 截止日期 from yonghu"));
+        QCOMPARE(testdb::scalar("select 截止日期 from yonghu"), paidUntilBefore);
+        QCOMPARE(testdb::column("select content from log"), QStringList()); // nothing changed, nothing logged
         QVERIFY(ui->messages.isEmpty());
     }
 
@@ -234,7 +221,7 @@ private slots:
         // The cell opens again with what was typed.
         QTRY_VERIFY(openEditor(view));
         QCOMPARE(openEditor(view)->text(), typed);
-        QCOMPARE(view->currentIndex().column(), columnOf(view, column));
+        QCOMPARE(view->currentIndex().column(), fixture::columnTitled(view, column));
     }
 
     // --- the owner register's trace ---
@@ -343,7 +330,7 @@ private slots:
         control<QPushButton>(&window, "btn111")->click();
         const QModelIndex current = view->currentIndex();
         QCOMPARE(current.row(), 60);
-        QCOMPARE(current.column(), columnOf(view, "姓名"));
+        QCOMPARE(current.column(), fixture::columnTitled(view, "姓名"));
         QVERIFY(view->viewport()->rect().intersects(view->visualRect(current)));
         QTest::keyClick(view, Qt::Key_W, Qt::ShiftModifier); // typing starts the editor on the name
         QLineEdit *editor = openEditor(view);
@@ -366,8 +353,8 @@ private slots:
         ui->answer(QMessageBox::Yes);
         control<QPushButton>(&window, "btn2")->click();
         QVERIFY(!window.isVisible());
-        QCOMPARE(ui->shown().mid(1), QStringList({"关闭确认|新增的业主还没有保存,放弃它吗?",
-                                                  "关闭确认|新增的业主还没有保存,放弃它吗?"}));
+        QCOMPARE(ui->shown().mid(1),
+                 QStringList({"关闭确认|新增的业主还没有保存,放弃它吗?", "关闭确认|新增的业主还没有保存,放弃它吗?"}));
         QCOMPARE(testdb::scalar("select count(*) from yonghu where 姓名='w'"), QString("0"));
     }
 
@@ -392,10 +379,10 @@ private slots:
             QCOMPARE(window->size(), QSize(895, 433));
             QTableView *view = grid(window);
             QCOMPARE(view->model()->headerData(1, Qt::Horizontal).toString(), QString("用户名"));
-            QCOMPARE(columnOf(view, "密码"), -1); // the hashes never enter the grid
+            QCOMPARE(fixture::columnTitled(view, "密码"), -1); // the hashes never enter the grid
             QCOMPARE(view->columnWidth(1), 250);
             QCOMPARE(gridColumn(view, 1), QStringList({"系统管理员", "收费员"}));
-            QCOMPARE(columnOf(view, "开票") >= 0, administrator);
+            QCOMPARE(fixture::columnTitled(view, "开票") >= 0, administrator);
             for (const char *name : {"btn4", "btn5", "btn6"})
                 QCOMPARE(control<QPushButton>(window, name)->isVisible(), administrator);
         });
@@ -590,11 +577,12 @@ private slots:
         QCOMPARE(ui->shown(), QStringList({"人员确认|确定允许新收费员开票吗?", "人员确认|确定允许新收费员开票吗?"}));
         QCOMPARE(ui->messages[0].icon, QMessageBox::Question);
         QCOMPARE(testdb::scalar("select 开票 from users where 用户名='新收费员'"), QString("是"));
-        QCOMPARE(gridColumn(view, columnOf(view, "开票")), QStringList({"是", "是"}));
-        QVERIFY(!view->isColumnHidden(columnOf(view, "开票")));
-        QCOMPARE(columnOf(view, "密码"), -1);
+        QCOMPARE(gridColumn(view, fixture::columnTitled(view, "开票")), QStringList({"是", "是"}));
+        QVERIFY(!view->isColumnHidden(fixture::columnTitled(view, "开票")));
+        QCOMPARE(fixture::columnTitled(view, "密码"), -1);
         QCOMPARE(testdb::column("select content from log"),
-                 QStringList({"系统管理员,进行了增加人员:新收费员的操作!", "系统管理员,进行了授予开票权限:新收费员的操作!"}));
+                 QStringList(
+                     {"系统管理员,进行了增加人员:新收费员的操作!", "系统管理员,进行了授予开票权限:新收费员的操作!"}));
 
         DataSet accounts(deskSession()->connection);
         const login::Outcome cashier = login::check(accounts, "新收费员", "");

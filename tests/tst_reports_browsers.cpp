@@ -507,14 +507,22 @@ private slots:
         QTest::addColumn<QString>("from"); // empty: no range
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("everything, newest first") << "" << "" << ""
-                                                  << QStringList({"c 修改了业主 3-302", "b 删除人员", "a 修改了业主 1-101"});
-        QTest::newRow("text, blanks around") << " 修改了业主 " << "" << ""
-                                             << QStringList({"c 修改了业主 3-302", "a 修改了业主 1-101"});
-        QTest::newRow("one day, both ends") << "" << "2026-03-02" << "2026-03-02" << QStringList({"b 删除人员"});
-        QTest::newRow("range and text") << "业主" << "2026-03-01" << "2026-03-02"
-                                        << QStringList({"a 修改了业主 1-101"});
-        QTest::newRow("a quote") << "O'B" << "" << "" << QStringList();
+        QTest::newRow("everything, newest first")
+            << ""
+            << ""
+            << "" << QStringList({"c 修改了业主 3-302", "b 删除人员", "a 修改了业主 1-101"});
+        QTest::newRow("text, blanks around") << " 修改了业主 "
+                                             << ""
+                                             << "" << QStringList({"c 修改了业主 3-302", "a 修改了业主 1-101"});
+        QTest::newRow("one day, both ends") << ""
+                                            << "2026-03-02"
+                                            << "2026-03-02" << QStringList({"b 删除人员"});
+        QTest::newRow("range and text") << "业主"
+                                        << "2026-03-01"
+                                        << "2026-03-02" << QStringList({"a 修改了业主 1-101"});
+        QTest::newRow("a quote") << "O'B"
+                                 << ""
+                                 << "" << QStringList();
     }
     void logSearch()
     {

@@ -2,6 +2,7 @@
 // works, one line in the status bar and in the operation log when it fails.
 #include "fixtures.h"
 #include "testdb.h"
+#include "shellsupport.h"
 
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -17,18 +18,6 @@
 #include <QTest>
 
 namespace {
-QStringList logOf(const QString &connectionString)
-{
-    Connection c(QStringLiteral("backup-log"));
-    c.open(connectionString);
-    QSqlQuery q(c.database());
-    q.exec(QStringLiteral("select content from log"));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    return rows;
-}
-
 QLabel *notice(MainWindow *window)
 {
     return window->statusBar()->findChild<QLabel *>(QStringLiteral("backupNotice"));
@@ -67,7 +56,7 @@ private slots:
         QCOMPARE(sqlitebackup::backups(folder, database), QStringList{taken.at(0).at(0).toString()});
         QCOMPARE(failed.size(), 0);
         QCOMPARE(notice(program.mainWindow()), nullptr);
-        QCOMPARE(logOf(cs), QStringList());
+        QCOMPARE(shelltest::logContentsOf(cs), QStringList());
         // A second desk the same day takes none.
         program.dailyBackup()->checkNow();
         QTRY_VERIFY(!program.dailyBackup()->running());
@@ -86,7 +75,7 @@ private slots:
         QLabel *shown = notice(program.mainWindow());
         QVERIFY(shown);
         QCOMPARE(shown->text(), line);
-        QCOMPARE(logOf(cs), QStringList{line});
+        QCOMPARE(shelltest::logContentsOf(cs), QStringList{line});
         QVERIFY(!QFileInfo::exists("/media/velmora-test-missing-stick"));
     }
 };

@@ -39,18 +39,6 @@ void prepare(const QString &connectionString, const QStringList &statements)
         c.exec(s);
 }
 
-QStringList logOf(const QString &connectionString)
-{
-    Connection c(QStringLiteral("startup-log"));
-    c.open(connectionString);
-    QSqlQuery q(c.database());
-    q.exec(QStringLiteral("select content from log"));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    return rows;
-}
-
 void typeAndLogIn(QDialog *login, const QString &name, const QString &password)
 {
     fixture::control<QComboBox>(login, "cbb1")->setEditText(name);
@@ -147,7 +135,7 @@ private slots:
         QStringList log = {name + ",进行了登陆操作的操作!"};
         if (!refused) // the front desk notes each entry
             log << name + ",进行了进入了物业收费的界面!的操作!" << name + ",进行了进入了物业收费的界面!的操作!";
-        QCOMPARE(logOf(cs), log);
+        QCOMPARE(shelltest::logContentsOf(cs), log);
         QVERIFY(!window->isVisible());
     }
 
@@ -204,7 +192,7 @@ private slots:
         } else {
             QCOMPARE(ui.shown(), QStringList({"关闭确认|你确定要关闭本系统吗?"}));
         }
-        QCOMPARE(logOf(cs).size(), 1); // the login happened either way
+        QCOMPARE(shelltest::logContentsOf(cs).size(), 1); // the login happened either way
     }
 
     void loginClosedWithoutLogin_data()
@@ -238,7 +226,7 @@ private slots:
         QVERIFY(!shown);
         QVERIFY(termination::requested());
         QCOMPARE(ui.shown(), QStringList({"系统提示|对不起,密码错误!"})); // no close question
-        QVERIFY(logOf(cs).isEmpty());
+        QVERIFY(shelltest::logContentsOf(cs).isEmpty());
         QCOMPARE(loginwindow::someoneLoggedIn, false);
     }
 
@@ -273,7 +261,7 @@ private slots:
         QVERIFY(!waited);
         QCOMPARE(exitCode, code);
         QCOMPARE(loginwindow::someoneLoggedIn, code == 0);
-        QCOMPARE(logOf(cs).size(), code == 0 ? 1 : 0);
+        QCOMPARE(shelltest::logContentsOf(cs).size(), code == 0 ? 1 : 0);
     }
 
     void failedConnectionStopsInOrder_data()
