@@ -323,6 +323,30 @@ Totals totalsOf(Connection &shared, const Choice &choice)
     return totals;
 }
 
+QStringList totalsStatements(Connection &connection, const Choice &choice)
+{
+    return {groupTotalsStatement(connection, choice), refundsStatement(connection, choice.start, choice.end)};
+}
+
+Totals totalsOf(const BackgroundQuery::Results &results)
+{
+    if (results.size() != 2)
+        throw DbError(QStringLiteral("合计的查询结果不完整"));
+    const BackgroundQuery::Result &groups = results[0];
+    const int method = int(groups.columns.indexOf(QStringLiteral("收费方式")));
+    const int fee = int(groups.columns.indexOf(QStringLiteral("费用")));
+    const int amount = int(groups.columns.indexOf(QStringLiteral("金额")));
+    if (method < 0 || fee < 0 || amount < 0)
+        throw DbError(QStringLiteral("查询结果缺少字段 收费方式、费用 或 金额"));
+    Totals totals;
+    for (const QVector<QVariant> &row : groups.rows)
+        totals.add(row[method].toString(), row[fee].toString(), Money::fromText(row[amount].toString()));
+    const BackgroundQuery::Result &refunds = results[1];
+    if (!refunds.rows.isEmpty() && !refunds.rows.first().isEmpty())
+        totals.setRefunds(Money::fromValue(refunds.rows.first().first()));
+    return totals;
+}
+
 // --- Totals ----------------------------------------------------------------------
 
 void Totals::add(const QString &method, const QString &fee, const Money &amount)

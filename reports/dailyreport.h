@@ -1,4 +1,6 @@
 #pragma once
+#include "data/backgroundquery.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -125,6 +127,11 @@ private:
 // session beside the shared one (a listing of the same choice may still be
 // being read there). Throws DbError.
 Totals totalsOf(Connection &shared, const Choice &choice);
+// The same two statements for a BackgroundQuery (whose SQLite connection
+// needs exactsum::installOn), and the totals from its answer. Throws DbError
+// for an amount that is no number.
+QStringList totalsStatements(Connection &connection, const Choice &choice);
+Totals totalsOf(const BackgroundQuery::Results &results);
 
 // The text of the totals label before the first query.
 QString initialLine();

@@ -1,5 +1,6 @@
 #include "reports/dailyreportwindow.h"
 
+#include "data/backgroundquery.h"
 #include "data/clock.h"
 #include "data/desksession.h"
 #include "data/dataset.h"
@@ -8,6 +9,7 @@
 #include "printing/reportpreview.h"
 #include "reports/dailyexport.h"
 #include "reports/dailyreporttemplate.h"
+#include "reports/exactsum.h"
 #include "ui/grid.h"
 #include "ui/gridexport.h"
 #include "ui/listlayout.h"
@@ -24,7 +26,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
-#include <QTimer>
 
 namespace {
 
@@ -114,6 +115,16 @@ DailyReportWindow::DailyReportWindow(QWidget *parent) : FormDialog(parent)
     totalsLabel->setWordWrap(true);
     bottom.layout()->setStretchFactor(totalsLabel, 1);
 
+    // The totals are added up beside the listing, without holding up its
+    // first rows or the window: a year's lines take the database a while.
+    m_totalsQuery = new BackgroundQuery(deskSession()->connection, this);
+    m_totalsQuery->setSqliteSetup(exactsum::installOn);
+    connect(m_totalsQuery, &BackgroundQuery::finished, this, &DailyReportWindow::totalsArrived);
+    connect(m_totalsQuery, &BackgroundQuery::failed, this, [this](const QString &message) {
+        totalsLabel->setText(dailyreport::failedLine());
+        prompt::showError(this, message);
+    });
+
     connect(searchButton, &QPushButton::clicked, this, &DailyReportWindow::onSearchClicked);
     connect(printButton, &QPushButton::clicked, this, &DailyReportWindow::onPrintClicked);
     connect(deleteButton, &QPushButton::clicked, this, &DailyReportWindow::onDeleteClicked);
@@ -162,6 +173,7 @@ void DailyReportWindow::deleteSummaryRow()
 
 void DailyReportWindow::done(int result)
 {
+    m_totalsQuery->cancel(); // totals still coming are of no use to a closed window
     deleteSummaryRow();
     FormDialog::done(result);
 }
@@ -180,6 +192,7 @@ dailyreport::Choice DailyReportWindow::choice() const
 void DailyReportWindow::search()
 {
     m_totalsPending = false;
+    m_totalsQuery->cancel();
     prompt::guard(this, [&] {
         lines->close();
         m_choice = choice();
@@ -189,15 +202,28 @@ void DailyReportWindow::search()
         // 200-px columns pushed 单价 and 金额 off a 1024-px screen.
         grid::setColumnWidth(linesGrid, 0, 0);
 
-        // The grid shows its first rows before the totals are added up: a
-        // year's totals take the database a while. They follow as soon as the
-        // window has painted, and anything that needs them waits for them.
+        // The grid shows its first rows while the totals are added up in the
+        // background; anything that needs them before they arrive adds them
+        // up itself (totalUp).
         totalsLabel->setText(dailyreport::pendingLine());
         m_totalsPending = true;
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible()) // not for a window closed in the meantime
-                prompt::guard(this, [this] { totalUp(); });
-        });
+        m_totalsQuery->start(dailyreport::totalsStatements(deskSession()->connection, m_choice));
+    });
+}
+
+void DailyReportWindow::totalsArrived(const BackgroundQuery::Results &results)
+{
+    if (!m_totalsPending)
+        return;
+    prompt::guard(this, [&] {
+        try {
+            m_totals = dailyreport::totalsOf(results);
+        } catch (const Failure &) {
+            totalsLabel->setText(dailyreport::failedLine());
+            throw;
+        }
+        m_totalsPending = false;
+        totalsLabel->setText(m_totals.line());
     });
 }
 
@@ -205,6 +231,7 @@ void DailyReportWindow::totalUp()
 {
     if (!m_totalsPending)
         return;
+    m_totalsQuery->cancel(); // added up here and now instead
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     try {

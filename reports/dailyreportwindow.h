@@ -4,6 +4,7 @@
 
 #include <array>
 
+class BackgroundQuery;
 class DataSet;
 class QCheckBox;
 class QDateEdit;
@@ -41,6 +42,7 @@ private:
     void search();
     void printReport();
     void totalUp(); // the totals of the last search, when still to be added up
+    void totalsArrived(const BackgroundQuery::Results &results);
     dailyreport::Choice choice() const;
 
     DataSet *lines; // the listed charge lines
@@ -49,6 +51,7 @@ private:
     dailyreport::Choice m_choice; // of the last search
     dailyreport::Totals m_totals; // of the last search, once added up
     bool m_totalsPending = false;
+    BackgroundQuery *m_totalsQuery = nullptr;
 
     QWidget *choicePanel;
     QLabel *startLabel;

@@ -266,7 +266,11 @@ void install(Connection &connection)
     const QVariant handle = connection.database().driver()->handle();
     if (!handle.isValid() || std::strcmp(handle.typeName(), "sqlite3*") != 0)
         throw DbError(QStringLiteral("exact_sum: no SQLite handle"));
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    installOn(*static_cast<sqlite3 *const *>(handle.data()));
+}
+
+void installOn(sqlite3 *db)
+{
     for (const int arguments : {1, 2}) {
         const int rc = sqlite3_create_function(db, "exact_sum", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                                nullptr, step, finish);

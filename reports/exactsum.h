@@ -2,6 +2,7 @@
 #include <QString>
 
 class Connection;
+struct sqlite3;
 
 // Adds amounts as the decimals the operator typed, not as binary fractions:
 // 0.1 + 0.2 is 0.3 exactly, and a million lines add up to the cent. A stored
@@ -37,5 +38,7 @@ namespace exactsum {
 // argument (what names the line to the operator, e.g. '单号 ' || 单号).
 // PostgreSQL's own sum over numeric is exact already; nothing to do there.
 void install(Connection &connection);
+// The same on an SQLite handle of its own (a background query's). Throws DbError.
+void installOn(sqlite3 *db);
 
 } // namespace exactsum

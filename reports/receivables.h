@@ -1,4 +1,6 @@
 #pragma once
+#include "data/backgroundquery.h"
+
 #include <QString>
 
 class Connection;
@@ -15,6 +17,10 @@ QString listSql(const QString &text);
 // by the database in one pass (no rows come to the client): "0" when there
 // are none. Throws DbError.
 QString total(Connection &connection, const QString &text);
+// The statement total() runs, for a BackgroundQuery (whose SQLite connection
+// needs exactsum::installOn), and the total from its answer.
+QString totalStatement(Connection &connection, const QString &text);
+QString totalOf(const BackgroundQuery::Results &results);
 
 // "所有没有退的总计为:" + the total in the general number format + "元".
 QString caption(const QString &total);

@@ -1,8 +1,10 @@
 #include "reports/receivableswindow.h"
 
+#include "data/backgroundquery.h"
 #include "data/desksession.h"
 #include "data/dataset.h"
 #include "data/textutil.h"
+#include "reports/exactsum.h"
 #include "reports/receivables.h"
 #include "ui/listlayout.h"
 #include "ui/prompt.h"
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QTableView>
 
 ReceivablesWindow::ReceivablesWindow(QWidget *parent) : FormDialog(parent)
@@ -36,6 +37,18 @@ ReceivablesWindow::ReceivablesWindow(QWidget *parent) : FormDialog(parent)
     bottom.stretch();
     closeButton = bottom.button(QStringLiteral("关闭"), "btn1");
 
+    // The total is added up beside the list, without holding up its first
+    // rows or the window: 2 million lines take the database a while.
+    m_total = new BackgroundQuery(deskSession()->connection, this);
+    m_total->setSqliteSetup(exactsum::installOn);
+    connect(m_total, &BackgroundQuery::finished, this, [this](const BackgroundQuery::Results &results) {
+        totalLabel->setText(receivables::caption(receivables::totalOf(results)));
+    });
+    connect(m_total, &BackgroundQuery::failed, this, [this](const QString &message) {
+        totalLabel->clear();
+        prompt::showError(this, message);
+    });
+
     connect(searchButton, &QPushButton::clicked, this, &ReceivablesWindow::onSearchClicked);
     connect(closeButton, &QPushButton::clicked, this, &ReceivablesWindow::onCloseClicked);
 
@@ -57,20 +70,18 @@ void ReceivablesWindow::onCloseClicked()
 void ReceivablesWindow::search(const QString &text)
 {
     // The list first, so that its first rows show at once; the total follows
-    // as soon as the window is back in its event loop. A newer search makes
-    // the total of an older one moot.
-    const int searchNumber = ++m_searches;
+    // from the background. A newer search drops the total of an older one.
     prompt::guard(this, [&] {
+        m_total->cancel();
         lines->close();
         lines->open(receivables::listSql(text));
-        QTimer::singleShot(0, this, [this, text, searchNumber] { showTotal(text, searchNumber); });
+        totalLabel->setText(QStringLiteral("正在合计…"));
+        m_total->start({receivables::totalStatement(deskSession()->connection, text)});
     });
 }
 
-void ReceivablesWindow::showTotal(const QString &text, int searchNumber)
+void ReceivablesWindow::done(int result)
 {
-    if (searchNumber != m_searches)
-        return;
-    prompt::guard(
-        this, [&] { totalLabel->setText(receivables::caption(receivables::total(deskSession()->connection, text))); });
+    m_total->cancel(); // a total still coming is of no use to a closed window
+    FormDialog::done(result);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/formdialog.h"
 
+class BackgroundQuery;
 class DataSet;
 class QLabel;
 class QLineEdit;
@@ -17,11 +18,12 @@ public:
     explicit ReceivablesWindow(QWidget *parent);
     ~ReceivablesWindow() override;
 
+    void done(int result) override;
+
 private:
     void onSearchClicked(); // 查询
     void onCloseClicked(); // 关闭
     void search(const QString &text);
-    void showTotal(const QString &text, int searchNumber);
 
     DataSet *lines;
     QLabel *searchLabel;
@@ -30,5 +32,5 @@ private:
     QTableView *linesGrid;
     QLabel *totalLabel;
     QPushButton *closeButton;
-    int m_searches = 0;
+    BackgroundQuery *m_total;
 };

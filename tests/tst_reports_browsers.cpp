@@ -5,6 +5,7 @@
 #include "uiscript.h"
 
 #include "data/desksession.h"
+#include "data/backgroundquery.h"
 #include "data/dataset.h"
 #include "reports/logwindow.h"
 #include "reports/chargedetailswindow.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -438,6 +440,7 @@ private slots:
         QVERIFY2(shown.text.startsWith("数据库里的金额“1,234.5”不是数字" + named + ",无法合计"),
                  qPrintable(shown.text));
         QVERIFY(!control<QLabel>(&w, "lbl11")->text().contains("总计为:"));
+        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString()); // no longer "正在合计…"
     }
 
     void receivablesFirstRowsOfALargeTable()
@@ -458,6 +461,174 @@ private slots:
         search(&w, "edt1", "btn2", QString::number(voucher));
         QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:50元"));
         QVERIFY(m->rowCount() < Rows);
+    }
+
+    // The total is added up in the background: the list shows at once and
+    // the label says the total is coming until it is there.
+    void receivablesTotalFollowsTheList()
+    {
+        receivablesFixture();
+        UiScript ui;
+        ReceivablesWindow w(nullptr);
+        w.show();
+        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString("正在合计…"));
+        QCOMPARE(sorted(gridColumn(control<QTableView>(&w, "dbgrd1"), 1)), sorted({"15", "23", "5", "5", "50", "7"}));
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1547.15元"));
+        search(&w, "edt1", "btn2", "5");
+        QCOMPARE(control<QLabel>(&w, "lbl11")->text(), QString("正在合计…"));
+        QTRY_COMPARE(control<QLabel>(&w, "lbl11")->text(), QString("所有没有退的总计为:1534.8元"));
+        QCOMPARE(ui.messages.size(), 0);
+    }
+
+    // A newer search before the total of the last one has come: only the
+    // newer total is ever shown, however the two answers cross.
+    void receivablesNewerSearchDropsTheOlderTotal()
+    {
+        const qint64 big = addVoucher(addOwner("张三", "1-1-101"));
+        testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', 0.5, 1 from %2")
+                         .arg(big)
+                         .arg(testdb::series(20000)));
+        const qint64 small = addVoucher(addOwner("李四", "1-1-102"));
+        addLine(small, "水费(住宅)", "1", "7.25");
+        UiScript ui;
+        ReceivablesWindow w(nullptr);
+        w.show();
+        QLabel *label = control<QLabel>(&w, "lbl11");
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            search(&w, "edt1", "btn2", QString());
+            search(&w, "edt1", "btn2", QString::number(small));
+            QVERIFY(QTest::qWaitFor([&] {
+                if (seen.isEmpty() || seen.last() != label->text())
+                    seen << label->text();
+                return !w.findChild<BackgroundQuery *>()->isRunning();
+            }));
+            QCoreApplication::processEvents();
+            QCOMPARE(label->text(), QString("所有没有退的总计为:7.25元"));
+        }
+        QVERIFY2(!seen.contains("所有没有退的总计为:10007.25元"), qPrintable(seen.join(" | ")));
+        QCOMPARE(ui.messages.size(), 0);
+    }
+
+    // Closing (or destroying) the window while its total is being added up:
+    // the total is dropped, nothing is shown and nothing breaks.
+    void receivablesClosedDuringTheTotal_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("关闭") << false;
+        QTest::newRow("window destroyed") << true;
+    }
+    void receivablesClosedDuringTheTotal()
+    {
+        QFETCH(bool, destroyed);
+        const qint64 voucher = addVoucher(addOwner("张三", "1-1-101"));
+        testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', 0.5, 1 from %2")
+                         .arg(voucher)
+                         .arg(testdb::series(20000)));
+        UiScript ui;
+        auto *w = new ReceivablesWindow(nullptr);
+        w->show();
+        QLabel *label = control<QLabel>(w, "lbl11");
+        QCOMPARE(label->text(), QString("正在合计…"));
+        if (destroyed) {
+            delete w;
+        } else {
+            control<QPushButton>(w, "btn1")->click();
+            QVERIFY(!w->isVisible());
+            QVERIFY(!w->findChild<BackgroundQuery *>()->isRunning());
+        }
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        if (!destroyed) {
+            QCOMPARE(label->text(), QString("正在合计…"));
+            delete w;
+        }
+        QCOMPARE(ui.messages.size(), 0);
+        // The desk's connection is as good as before.
+        QCOMPARE(testdb::scalar(QString("select count(*) from bill where 单号=%1").arg(voucher)), QString("20000"));
+        ReceivablesWindow again(nullptr);
+        QTRY_COMPARE(control<QLabel>(&again, "lbl11")->text(), QString("所有没有退的总计为:10000元"));
+    }
+
+    // Ctrl+End goes to the very last row of a list longer than a page
+    // (reading the rest), Ctrl+Home back to the first; in every grid.
+    void ctrlEndGoesToTheLastRow_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("应收查询") << "receivables";
+        QTest::newRow("系统日志") << "log";
+    }
+    void ctrlEndGoesToTheLastRow()
+    {
+        QFETCH(QString, window);
+        constexpr int Rows = 1000;
+        std::unique_ptr<QDialog> w;
+        if (window == "receivables") {
+            const qint64 voucher = addVoucher(addOwner("张三", "1-1-101"));
+            testdb::exec(
+                QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', n, 1 from %2")
+                    .arg(voucher)
+                    .arg(testdb::series(Rows)));
+            w = std::make_unique<ReceivablesWindow>(nullptr);
+        } else {
+            testdb::exec("delete from log");
+            testdb::exec(QString("insert into log (content, datetime) select 'entry ' || n, '2025-09-12 08:00:00' "
+                                 "from %1")
+                             .arg(testdb::series(Rows)));
+            w = std::make_unique<LogWindow>(nullptr);
+        }
+        w->show();
+        QTableView *grid = control<QTableView>(w.get(), "dbgrd1");
+        auto *rows = control<DataSet>(w.get(), "qry1");
+        if (LazyRows)
+            QVERIFY(grid->model()->rowCount() < Rows);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->model()->rowCount(), Rows);
+        QCOMPARE(grid->currentIndex().row(), Rows - 1);
+        QCOMPARE(rows->currentRow(), Rows - 1);
+        QVERIFY(!grid->model()->canFetchMore(QModelIndex()));
+        QVERIFY(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect())); // in view
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(rows->currentRow(), 0);
+        QVERIFY(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), Rows - 1);
+    }
+
+    // Esc during a long read to the end stops it: the rows read so far
+    // stay, the last of them current; Ctrl+End again goes on to the end.
+    void ctrlEndStopsAtEscape()
+    {
+        if (!LazyRows)
+            QSKIP("rows are read all at once");
+        constexpr int Rows = 30000;
+        testdb::exec("delete from log");
+        testdb::exec(QString("insert into log (content, datetime) select 'entry ' || n, '2025-09-12 08:00:00' from %1")
+                         .arg(testdb::series(Rows)));
+        UiScript ui;
+        LogWindow w(nullptr);
+        w.show();
+        QTableView *grid = control<QTableView>(&w, "dbgrd1");
+        grid->setFocus();
+        // Pressed while the rows are being read (queued before the read starts).
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        const int read = grid->model()->rowCount();
+        QVERIFY2(read > DataSet::PageRows && read < Rows, qPrintable(QString::number(read)));
+        // The last row read is current, at the bottom of the grid (which may
+        // have asked for its next page below it, as when scrolling down).
+        const int current = grid->currentIndex().row();
+        QVERIFY2(current > DataSet::PageRows && current >= read - 1 - DataSet::PageRows,
+                 qPrintable(QString("%1 of %2").arg(current).arg(read)));
+        QVERIFY(grid->visualRect(grid->currentIndex()).intersects(grid->viewport()->rect()));
+        QVERIFY(grid->model()->canFetchMore(QModelIndex()));
+        QVERIFY(w.isVisible()); // Esc closes nothing
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->model()->rowCount(), Rows);
+        QCOMPARE(grid->currentIndex().row(), Rows - 1);
+        QCOMPARE(ui.messages.size(), 0);
     }
 
     // ---- Operation log ----

@@ -5,6 +5,7 @@
 #include "uiscript.h"
 
 #include "app/mainwindow.h"
+#include "data/backgroundquery.h"
 #include "data/clock.h"
 #include "data/desksession.h"
 #include "data/dataset.h"
@@ -37,11 +38,14 @@ class TestDailyReport : public QObject
     qint64 today = 0, lastSecond = 0, nextDay = 0, dayBefore = 0, open = 0, unknownMethod = 0;
 
     static QTableView *grid(QWidget *w) { return control<QTableView>(w, "dbgrd1"); }
-    // The totals follow the listing once the window is back in its event loop.
+    // The totals follow the listing from the background: the line once they
+    // have arrived (or failed).
     static QString totalsLine(QWidget *w)
     {
-        QCoreApplication::processEvents();
-        return control<QLabel>(w, "lbl2")->text();
+        QLabel *label = control<QLabel>(w, "lbl2");
+        if (!QTest::qWaitFor([label] { return label->text() != QStringLiteral("正在合计…"); }, 20000))
+            qWarning("the totals did not come");
+        return label->text();
     }
     static QStringList listedVouchers(QWidget *w)
     {
@@ -335,6 +339,97 @@ private slots:
         control<QPushButton>(&w, "btn1")->click();
         QCOMPARE(totalsLine(&w), QString("现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:0.00  总合计:1315.50"));
         QCOMPARE(ui.messages.size(), 1);
+    }
+
+    // A newer query before the totals of the last one have come: only the
+    // newer totals are shown, however the answers cross.
+    void newerQueryDropsTheOlderTotals()
+    {
+        addLines(today, "水费(商业)", "0.10", 3000); // the day's totals take a little longer
+        UiScript ui;
+        DailyReportWindow w(nullptr);
+        w.show();
+        QLabel *label = control<QLabel>(&w, "lbl2");
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            query(&w, QDate(2025, 9, 12), QDate(2025, 9, 12));
+            QCOMPARE(label->text(), QString("正在合计…"));
+            query(&w, QDate(2025, 9, 11), QDate(2025, 9, 11));
+            QCOMPARE(label->text(), QString("正在合计…"));
+            QVERIFY(QTest::qWaitFor([&] {
+                if (seen.isEmpty() || seen.last() != label->text())
+                    seen << label->text();
+                return !w.findChild<BackgroundQuery *>()->isRunning();
+            }));
+            QCoreApplication::processEvents();
+            QCOMPARE(label->text(), QString("现金合计:5.00银行卡:0.00二维码合计:0.00 其中退费:0.00  总合计:5.00"));
+        }
+        for (const QString &line : seen)
+            QVERIFY2(!line.contains("1535.50"), qPrintable(seen.join(" | ")));
+        QCOMPARE(listedVouchers(&w), ids({dayBefore}));
+        QCOMPARE(ui.messages.size(), 0);
+    }
+
+    // Closing (or destroying) the window while its totals are being added
+    // up: they are dropped, nothing is shown, its summary row goes.
+    void closedDuringTheTotals_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("关闭") << false;
+        QTest::newRow("window destroyed") << true;
+    }
+    void closedDuringTheTotals()
+    {
+        QFETCH(bool, destroyed);
+        addLines(today, "水费(商业)", "0.10", 3000);
+        const QStringList before = summaryIds();
+        UiScript ui;
+        auto *w = new DailyReportWindow(nullptr);
+        w->show();
+        QLabel *label = control<QLabel>(w, "lbl2");
+        QCOMPARE(label->text(), QString("正在合计…"));
+        if (destroyed) {
+            delete w;
+        } else {
+            control<QPushButton>(w, "btn2")->click();
+            QVERIFY(!w->isVisible());
+            QVERIFY(!w->findChild<BackgroundQuery *>()->isRunning());
+        }
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        if (!destroyed) {
+            QCOMPARE(label->text(), QString("正在合计…"));
+            delete w;
+        }
+        QCOMPARE(summaryIds(), before);
+        QCOMPARE(ui.messages.size(), 0);
+        DailyReportWindow again(nullptr);
+        again.show();
+        QCOMPARE(totalsLine(&again),
+                 QString("现金合计:1535.50银行卡:80.00二维码合计:0.00 其中退费:0.00  总合计:1615.50"));
+    }
+
+    // Printing before the totals have come adds them up there and then.
+    void printingBeforeTheTotalsCame()
+    {
+        UiScript ui;
+        QStringList cash;
+        ui.onWindow("reportPreview", [&](QDialog *d) {
+            const printing::PageModel &model = qobject_cast<printing::ReportPreview *>(d)->pageModel();
+            cash << text(model.pages.last(), "pageFooter", "现金")->text;
+        });
+        DailyReportWindow w(nullptr);
+        w.show();
+        QCOMPARE(control<QLabel>(&w, "lbl2")->text(), QString("正在合计…"));
+        control<QPushButton>(&w, "btn11")->click();
+        QCOMPARE(cash, QStringList({"1235.50"}));
+        QCOMPARE(control<QLabel>(&w, "lbl2")->text(),
+                 QString("现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:0.00  总合计:1315.50"));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(control<QLabel>(&w, "lbl2")->text(),
+                 QString("现金合计:1235.50银行卡:80.00二维码合计:0.00 其中退费:0.00  总合计:1315.50"));
+        QCOMPARE(ui.messages.size(), 0);
     }
 
     // A stored amount that is no number (a text column on PostgreSQL, a text

@@ -3,7 +3,10 @@
 #include "ui/gridexport.h"
 #include "ui/prompt.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSet>
@@ -39,6 +42,65 @@ void stretchLastColumn(QTableView *view)
     const ColumnWidths *widths = ColumnWidths::of(view);
     view->horizontalHeader()->setStretchLastSection(last >= 0 && !(widths && widths->given.contains(last)));
 }
+} // namespace
+
+namespace {
+// While a grid reads to its end the desk waits with the busy cursor; its
+// keys and clicks are held off, except Esc, which stops the read.
+class EscapeStops : public QObject
+{
+public:
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+                pressed = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// Ctrl+End: the very last row, read to the end first; Ctrl+Home: the first.
+// Qt's own Ctrl+End stops at the last row read so far.
+class EndKeys : public QObject
+{
+public:
+    explicit EndKeys(QTableView *view) : QObject(view), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier ||
+            (key->key() != Qt::Key_End && key->key() != Qt::Key_Home))
+            return false;
+        if (key->key() == Qt::Key_End)
+            goToLastRow(m_view);
+        else
+            goToRow(m_view, 0);
+        return true;
+    }
+
+private:
+    QTableView *m_view;
+};
 } // namespace
 
 DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
@@ -96,12 +158,60 @@ DataSetModel *bind(QTableView *view, DataSet *dataSet, bool editable)
                      [view](const QString &message) { prompt::showError(view, message); });
     follow(dataSet->currentRow());
     gridexport::attach(view);
+    view->installEventFilter(new EndKeys(view));
     return m;
 }
 
 DataSetModel *model(QTableView *view)
 {
     return qobject_cast<DataSetModel *>(view->model());
+}
+
+void goToRow(QTableView *view, int row)
+{
+    DataSetModel *m = model(view);
+    if (!m || row < 0 || row >= m->rowCount())
+        return;
+    const QModelIndex current = view->currentIndex();
+    const QModelIndex target = m->index(row, current.isValid() ? current.column() : 0);
+    view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(target);
+}
+
+void goToLastRow(QTableView *view)
+{
+    DataSetModel *m = model(view);
+    if (!m)
+        return;
+    DataSet *dataSet = m->dataSet();
+    if (dataSet->hasMoreRows()) {
+        QPointer<QTableView> alive(view);
+        EscapeStops escape;
+        qApp->installEventFilter(&escape);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        bool first = true;
+        // The window keeps painting (and hears Esc) after the first slice and
+        // then every few dozen milliseconds; more often would slow the read.
+        prompt::guard(view, [&] {
+            while (dataSet->hasMoreRows()) {
+                dataSet->fetchMore(4096);
+                if (first || sinceEvents.elapsed() >= 30) {
+                    first = false;
+                    QCoreApplication::processEvents();
+                    sinceEvents.restart();
+                }
+                if (escape.pressed || !alive)
+                    break;
+            }
+        });
+        QApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(&escape);
+        if (!alive)
+            return;
+    }
+    goToRow(view, m->rowCount() - 1);
 }
 
 void setColumnWidth(QTableView *view, int column, int width)
