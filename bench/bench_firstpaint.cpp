@@ -87,9 +87,8 @@ struct Case
     std::function<bool(const QString &)> totalsShown;
 };
 
-Case makeCase(const QString &name, std::function<FormDialog *()> open,
-              std::function<void(FormDialog *)> act = nullptr, const char *totals = nullptr,
-              std::function<bool(const QString &)> totalsShown = nullptr)
+Case makeCase(const QString &name, std::function<FormDialog *()> open, std::function<void(FormDialog *)> act = nullptr,
+              const char *totals = nullptr, std::function<bool(const QString &)> totalsShown = nullptr)
 {
     Case c;
     c.name = name;
@@ -129,23 +128,28 @@ QList<Case> cases()
         return text.startsWith(QStringLiteral("现金合计:")) && text.size() > 6;
     };
     return {
-        makeCase(QStringLiteral("应收查询 (receivables), opened"), [] { return new ReceivablesWindow(nullptr); }, nullptr,
-         "lbl11", [](const QString &text) { return text.contains(QStringLiteral("总计为:")); }),
-        makeCase(QStringLiteral("报表查询 (daily report), a month"), [] { return new DailyReportWindow(nullptr); },
-         dailyBetween(monthStart, monthEnd), "lbl2", dailyTotals),
-        makeCase(QStringLiteral("报表查询 (daily report), a year"), [] { return new DailyReportWindow(nullptr); },
-         dailyBetween(LastDay.addYears(-1).addDays(1), LastDay), "lbl2", dailyTotals),
-        makeCase(QStringLiteral("单据查询 (voucher lookup), empty box"), [] { return new VoucherLookupWindow(nullptr); },
-         [](FormDialog *w) { child<QPushButton>(w, "btn3")->click(); }),
+        makeCase(
+            QStringLiteral("应收查询 (receivables), opened"), [] { return new ReceivablesWindow(nullptr); }, nullptr,
+            "lbl11", [](const QString &text) { return text.contains(QStringLiteral("总计为:")); }),
+        makeCase(
+            QStringLiteral("报表查询 (daily report), a month"), [] { return new DailyReportWindow(nullptr); },
+            dailyBetween(monthStart, monthEnd), "lbl2", dailyTotals),
+        makeCase(
+            QStringLiteral("报表查询 (daily report), a year"), [] { return new DailyReportWindow(nullptr); },
+            dailyBetween(LastDay.addYears(-1).addDays(1), LastDay), "lbl2", dailyTotals),
+        makeCase(
+            QStringLiteral("单据查询 (voucher lookup), empty box"), [] { return new VoucherLookupWindow(nullptr); },
+            [](FormDialog *w) { child<QPushButton>(w, "btn3")->click(); }),
         makeCase(QStringLiteral("系统日志 (operation log), opened"), [] { return new LogWindow(nullptr); }),
         makeCase(QStringLiteral("业主管理 (owner register), opened"), [] { return new OwnersWindow(nullptr); }),
         makeCase(QStringLiteral("收费明细 (charge details), opened"), [] { return new ChargeDetailsWindow(nullptr); }),
-        makeCase(QStringLiteral("退费明细 (refund details), a month"), [] { return new RefundDetailsWindow(nullptr); },
-         [monthStart, monthEnd](FormDialog *w) {
-             dateEdit(w, "dtp1")->setDate(monthStart);
-             dateEdit(w, "dtp2")->setDate(monthEnd);
-             child<QPushButton>(w, "btn2")->click();
-         }),
+        makeCase(
+            QStringLiteral("退费明细 (refund details), a month"), [] { return new RefundDetailsWindow(nullptr); },
+            [monthStart, monthEnd](FormDialog *w) {
+                dateEdit(w, "dtp1")->setDate(monthStart);
+                dateEdit(w, "dtp2")->setDate(monthEnd);
+                child<QPushButton>(w, "btn2")->click();
+            }),
     };
 }
 
@@ -264,7 +268,8 @@ int main(int argc, char **argv)
 
     try {
         DeskSession desk;
-        const std::unique_ptr<benchdata::RawEngine> raw = benchdata::open(parser.positionalArguments().first(), desk.connection);
+        const std::unique_ptr<benchdata::RawEngine> raw =
+            benchdata::open(parser.positionalArguments().first(), desk.connection);
         out << desk.connection.description() << ", TZ "
             << (qEnvironmentVariableIsSet("TZ") ? qEnvironmentVariable("TZ") : QStringLiteral("unset")) << "\n";
         if (const double took = benchdata::ensure(desk.connection, *raw); took > 0)

@@ -565,10 +565,9 @@ private slots:
         std::unique_ptr<QDialog> w;
         if (window == "receivables") {
             const qint64 voucher = addVoucher(addOwner("张三", "1-1-101"));
-            testdb::exec(
-                QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', n, 1 from %2")
-                    .arg(voucher)
-                    .arg(testdb::series(Rows)));
+            testdb::exec(QString("insert into bill (单号, 费用, 金额, 单价) select %1, '水费(住宅)', n, 1 from %2")
+                             .arg(voucher)
+                             .arg(testdb::series(Rows)));
             w = std::make_unique<ReceivablesWindow>(nullptr);
         } else {
             testdb::exec("delete from log");
