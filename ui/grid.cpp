@@ -45,16 +45,21 @@ void stretchLastColumn(QTableView *view)
 } // namespace
 
 namespace {
-// While a grid reads to its end the desk waits with the busy cursor; its
-// keys and clicks are held off, except Esc, which stops the read.
+// While a grid reads to its end the desk waits with the busy cursor; the
+// keys and clicks of its window are held off, except Esc, which stops the
+// read. Other windows (an error box, say) keep theirs.
 class EscapeStops : public QObject
 {
 public:
+    explicit EscapeStops(QWidget *window) : m_window(window) {}
     bool pressed = false;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
@@ -67,12 +72,16 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
-        case QEvent::Close:
             return true;
+        case QEvent::Close:
+            return widget == m_window;
         default:
             return false;
         }
     }
+
+private:
+    QWidget *m_window;
 };
 
 // Ctrl+End: the very last row, read to the end first; Ctrl+Home: the first.
@@ -186,7 +195,7 @@ void goToLastRow(QTableView *view)
     DataSet *dataSet = m->dataSet();
     if (dataSet->hasMoreRows()) {
         QPointer<QTableView> alive(view);
-        EscapeStops escape;
+        EscapeStops escape(view->window());
         qApp->installEventFilter(&escape);
         QApplication::setOverrideCursor(Qt::BusyCursor);
         QElapsedTimer sinceEvents;
