@@ -256,8 +256,8 @@ void exportRows(QWidget *window, const Connection &connection, const QString &ti
     const QString path = askPath(window, title, connection);
     if (path.isEmpty())
         return;
-    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0, int(std::min<qint64>(count, 1 << 30)),
-                             window);
+    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0,
+                             int(std::min<qint64>(count, 1 << 30)), window);
     progress.setObjectName(QStringLiteral("exportProgress"));
     progress.setWindowTitle(caption());
     progress.setWindowModality(Qt::WindowModal);
