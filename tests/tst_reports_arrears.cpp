@@ -17,6 +17,7 @@
 #include "reports/chinesecapital.h"
 #include "reports/remindernotices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
@@ -110,7 +111,8 @@ private slots:
         shared.currentOperator = QStringLiteral("收费员");
         appclock::pin(QDateTime(Day, QTime(9, 30)));
         // The set-up's prices: 物业费(住宅) 1.5, 物业费(商业) 3.
-        QCOMPARE(testdb::column("select cast(价格 as text) from piao where 票种 like '物业费%' order by 价格").size(), 2);
+        QCOMPARE(testdb::column("select cast(价格 as text) from piao where 票种 like '物业费%' order by 价格").size(),
+                 2);
         addOwners();
     }
     void cleanup()
@@ -125,13 +127,20 @@ private slots:
     {
         QTest::addColumn<QString>("room");
         QTest::addColumn<QString>("expected"); // name|paid until|kind|price|months|amount, "" when not listed
-        QTest::newRow("no date: from the start date") << "1-101" << "甲||住宅|1.5|6|900.00";
-        QTest::newRow("a day past, 商业") << "1-102" << "乙|2026-06-14|商业|3|1|241.50";
-        QTest::newRow("years past, latest line 住宅") << "2-101" << "丙|2023-03-31|住宅|1.5|39|5228.15";
-        QTest::newRow("paid ahead") << "2-102" << "";
-        QTest::newRow("paid to the day") << "3-101" << "";
-        QTest::newRow("latest charged line 商业") << "3-102" << "己|2026-03-31|商业|3|3|677.25";
-        QTest::newRow("a year to the day") << "3-103" << "庚|2025-06-15|住宅|1.5|12|900.00";
+        QTest::newRow("no date: from the start date") << "1-101"
+                                                      << "甲||住宅|1.5|6|900.00";
+        QTest::newRow("a day past, 商业") << "1-102"
+                                          << "乙|2026-06-14|商业|3|1|241.50";
+        QTest::newRow("years past, latest line 住宅") << "2-101"
+                                                      << "丙|2023-03-31|住宅|1.5|39|5228.15";
+        QTest::newRow("paid ahead") << "2-102"
+                                    << "";
+        QTest::newRow("paid to the day") << "3-101"
+                                         << "";
+        QTest::newRow("latest charged line 商业") << "3-102"
+                                                  << "己|2026-03-31|商业|3|3|677.25";
+        QTest::newRow("a year to the day") << "3-103"
+                                           << "庚|2025-06-15|住宅|1.5|12|900.00";
     }
     void monthsAndAmounts()
     {
@@ -140,8 +149,12 @@ private slots:
         QStringList got;
         for (const arrears::Row &row : listed(filterOf()))
             if (row.room == room)
-                got << QStringList{row.name,      row.paidUntil, row.kind, textutilFree(row.unitPrice),
-                                   QString::number(row.months), row.amount}
+                got << QStringList{row.name,
+                                   row.paidUntil,
+                                   row.kind,
+                                   textutilFree(row.unitPrice),
+                                   QString::number(row.months),
+                                   row.amount}
                            .join('|');
         QCOMPARE(got, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
@@ -157,10 +170,10 @@ private slots:
                                   << "欠费业主 5 户,合计 61 个月,欠费金额 7,946.90 元";
         QTest::newRow("building 3") << "3-" << 0 << QStringList({"3-102", "3-103"})
                                     << "欠费业主 2 户,合计 15 个月,欠费金额 1,577.25 元";
-        QTest::newRow("at least 6 months") << "" << 6 << QStringList({"1-101", "2-101", "3-103"})
-                                           << "欠费业主 3 户,合计 57 个月,欠费金额 7,028.15 元";
-        QTest::newRow("building 1, at least 2") << " 1- " << 2 << QStringList({"1-101"})
-                                                << "欠费业主 1 户,合计 6 个月,欠费金额 900.00 元";
+        QTest::newRow("at least 6 months")
+            << "" << 6 << QStringList({"1-101", "2-101", "3-103"}) << "欠费业主 3 户,合计 57 个月,欠费金额 7,028.15 元";
+        QTest::newRow("building 1, at least 2")
+            << " 1- " << 2 << QStringList({"1-101"}) << "欠费业主 1 户,合计 6 个月,欠费金额 900.00 元";
         QTest::newRow("nobody") << "9-" << 0 << QStringList() << "欠费业主 0 户,合计 0 个月,欠费金额 0.00 元";
     }
     void windowFiltersAndTotals()
@@ -219,9 +232,8 @@ private slots:
         const QString before = everythingButTheLog();
         const QStringList logBefore = shelltest::logContents();
         printing::PageModel shown;
-        ui->onWindow("reportPreview", [&](QDialog *d) {
-            shown = qobject_cast<printing::ReportPreview *>(d)->pageModel();
-        });
+        ui->onWindow("reportPreview",
+                     [&](QDialog *d) { shown = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
         ui->onWindow("ArrearsWindow", [&](QDialog *w) {
             control<QDateEdit>(w, "dtp1")->setDate(Day);
             control<QDateEdit>(w, "dtp2")->setDate(Start);
@@ -257,6 +269,37 @@ private slots:
         QCOMPARE(shelltest::logContents(), logBefore);
     }
 
+    // The grid's export writes every owner listed with the months and amounts
+    // the grid shows.
+    void exportWritesTheList()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("欠费.csv");
+        ui->onWindow("exportFileDialog", [&](QDialog *d) {
+            control<QLineEdit>(d, "fileNameEdit")->setText(path);
+            d->accept();
+        });
+        ui->onWindow("ArrearsWindow", [&](QDialog *w) {
+            control<QLineEdit>(w, "edt1")->setText("3-");
+            control<QPushButton>(w, "btn2")->click();
+            for (QAction *action : control<QTableView>(w, "dbgrd1")->actions())
+                if (action->text() == "导出到Excel…")
+                    action->trigger();
+        });
+        modal::open<ArrearsWindow>(nullptr);
+        QCOMPARE(ui->shown(), QStringList({"导出到Excel|已导出 2 行到\n" + path}));
+        const QList<QStringList> rows = readCsv(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], arrears::Model::titles());
+        QCOMPARE(rows[1].mid(0, 2), QStringList({"3-102", "己"}));
+        QCOMPARE(rows[1].mid(4, 2), QStringList({"2026-03-31", "商业"}));
+        QCOMPARE(rows[1][7], QString("3"));
+        QCOMPARE(rows[1][8].toDouble(), 677.25);
+        QCOMPARE(rows[2].mid(0, 2), QStringList({"3-103", "庚"}));
+        QCOMPARE(rows[2][7], QString("12"));
+        QCOMPARE(rows[2][8].toDouble(), 900.0);
+    }
+
     // Two notices as one PDF, read back: each on its own page with the
     // owner, the months, the amount and the amount in capitals in Chinese.
     void pdfOfTwoNotices()
@@ -276,10 +319,16 @@ private slots:
         const QString text = pdfText(path);
         const QStringList pages = text.split(QChar('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
-        const QStringList first = {"物业费催缴通知单", "尊敬的甲业主", "1-101", "(无记录)", "6个月", "900.00",
-                                   "人民币玖佰元整", "2026-06-15", "经办人"};
-        const QStringList second = {"物业费催缴通知单", "尊敬的丙业主", "2-101", "2023-03-31", "39个月", "5228.15",
-                                    "人民币伍仟贰佰贰拾捌元壹角伍分", "住宅 1.5"};
+        const QStringList first = {"物业费催缴通知单", "尊敬的甲业主",   "1-101",      "(无记录)", "6个月",
+                                   "900.00",           "人民币玖佰元整", "2026-06-15", "经办人"};
+        const QStringList second = {"物业费催缴通知单",
+                                    "尊敬的丙业主",
+                                    "2-101",
+                                    "2023-03-31",
+                                    "39个月",
+                                    "5228.15",
+                                    "人民币伍仟贰佰贰拾捌元壹角伍分",
+                                    "住宅 1.5"};
         for (const QString &s : first)
             QVERIFY2(pages.at(0).contains(s), qPrintable(s + " missing from\n" + pages.at(0)));
         for (const QString &s : second)
@@ -291,25 +340,42 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("capitals");
-        QTest::newRow("fen only") << "0.05" << "伍分";
-        QTest::newRow("jiao only") << "0.5" << "伍角";
-        QTest::newRow("nothing") << "0" << "零元整";
-        QTest::newRow("ten") << "10" << "壹拾元整";
-        QTest::newRow("jiao after yuan") << "100.50" << "壹佰元伍角";
-        QTest::newRow("zero jiao before fen") << "1000000.01" << "壹佰万元零壹分";
-        QTest::newRow("zero inside") << "1409.02" << "壹仟肆佰零玖元零贰分";
-        QTest::newRow("zeros closed by 万") << "107000.53" << "壹拾万柒仟元伍角叁分";
-        QTest::newRow("zero after 万") << "10500" << "壹万零伍佰元整";
-        QTest::newRow("empty 万 group") << "100000001" << "壹亿零壹元整";
-        QTest::newRow("亿 and 万") << "100010000" << "壹亿零壹万元整";
-        QTest::newRow("twelve digits") << "123456789012" << "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元整";
+        QTest::newRow("fen only") << "0.05"
+                                  << "伍分";
+        QTest::newRow("jiao only") << "0.5"
+                                   << "伍角";
+        QTest::newRow("nothing") << "0"
+                                 << "零元整";
+        QTest::newRow("ten") << "10"
+                             << "壹拾元整";
+        QTest::newRow("jiao after yuan") << "100.50"
+                                         << "壹佰元伍角";
+        QTest::newRow("zero jiao before fen") << "1000000.01"
+                                              << "壹佰万元零壹分";
+        QTest::newRow("zero inside") << "1409.02"
+                                     << "壹仟肆佰零玖元零贰分";
+        QTest::newRow("zeros closed by 万") << "107000.53"
+                                            << "壹拾万柒仟元伍角叁分";
+        QTest::newRow("zero after 万") << "10500"
+                                       << "壹万零伍佰元整";
+        QTest::newRow("empty 万 group") << "100000001"
+                                        << "壹亿零壹元整";
+        QTest::newRow("亿 and 万") << "100010000"
+                                   << "壹亿零壹万元整";
+        QTest::newRow("twelve digits") << "123456789012"
+                                       << "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰元整";
         QTest::newRow("twelve nines") << "999999999999.99"
                                       << "玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
-        QTest::newRow("a thousand 亿") << "100000000000" << "壹仟亿元整";
-        QTest::newRow("half a fen rounds up") << "2.005" << "贰元零壹分";
-        QTest::newRow("thirteen digits") << "1000000000000" << "";
-        QTest::newRow("negative") << "-5" << "";
-        QTest::newRow("not a number") << "12元" << "";
+        QTest::newRow("a thousand 亿") << "100000000000"
+                                       << "壹仟亿元整";
+        QTest::newRow("half a fen rounds up") << "2.005"
+                                              << "贰元零壹分";
+        QTest::newRow("thirteen digits") << "1000000000000"
+                                         << "";
+        QTest::newRow("negative") << "-5"
+                                  << "";
+        QTest::newRow("not a number") << "12元"
+                                      << "";
     }
     void capitals()
     {
