@@ -515,7 +515,10 @@ QList<Statement> Bench::statements()
     // 欠费查询 (ArrearsWindow): one statement for the list; the totals put
     // every row through the fee dialog's pricing in the client.
     {
-        const auto filter = [](int) { return arrears::Filter{QDate(2026, 12, 1), QDate(2026, 1, 1), QString(), 0}; };
+        // The data set's paid-until dates run up to a year past the day it
+        // was made: a year and a day on, every one of the 20,000 owners owes.
+        const QDate day = QDate::currentDate().addYears(1).addDays(1);
+        const auto filter = [day](int) { return arrears::Filter{day, QDate(day.year(), 1, 1), QString(), 0}; };
         const Engine engine = c.engine();
         list << grid(
             QStringLiteral("owners in arrears"), [=](int i) { return arrears::listSql(engine, filter(i)); }, 3);

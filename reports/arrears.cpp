@@ -6,7 +6,6 @@
 #include "data/textutil.h"
 #include "reports/exactsum.h"
 
-
 namespace arrears {
 
 namespace {
@@ -64,11 +63,10 @@ QString listSql(Engine engine, const Filter &filter)
     // newest first through the index on dlyndx.用户id, their lines through the
     // index on bill.单号, stopping at the first property fee. One probe per
     // owner shown, so the first rows come before the last owner is looked at.
-    const QString kind =
-        QStringLiteral("coalesce((select b.费用 from dlyndx d join bill b on b.单号 = d.id "
-                       "where d.用户id = y.id and d.状态 = '1' and b.费用 in (%1, %2) "
-                       "order by d.id desc, b.id desc limit 1), %1)")
-            .arg(textutil::quote(Residential), textutil::quote(Commercial));
+    const QString kind = QStringLiteral("coalesce((select b.费用 from dlyndx d join bill b on b.单号 = d.id "
+                                        "where d.用户id = y.id and d.状态 = '1' and b.费用 in (%1, %2) "
+                                        "order by d.id desc, b.id desc limit 1), %1)")
+                             .arg(textutil::quote(Residential), textutil::quote(Commercial));
     // The subquery stands once, in the select list: the engine runs it for
     // the rows it returns and for no other.
     QString sql = QStringLiteral("select y.id, y.房号, y.姓名, y.手机, y.面积, y.截止日期, %1 as 费用, %2 as 欠费月数 "
@@ -145,19 +143,21 @@ Row rowAt(const DataSet &rows, int index, const Prices &prices)
     return row;
 }
 
-Totals totals(const DataSet &rows, const Prices &prices)
+Totals totals(DataSet &rows, const Prices &prices)
 {
     Totals t;
     if (!rows.isOpen())
         return t;
     ExactSum sum;
-    const int count = rows.recordCount();
+    while (rows.hasMoreRows())
+        rows.fetchMore();
+    const int count = rows.fetchedCount();
     for (int i = 0; i < count; ++i) {
         const Row row = rowAt(rows, i, prices);
         if (row.amount.isEmpty())
-            throw DbError(QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
-                              .arg(row.kind == QStringLiteral("商业") ? Commercial : Residential, row.unitPrice,
-                                   row.room));
+            throw DbError(
+                QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
+                    .arg(row.kind == QStringLiteral("商业") ? Commercial : Residential, row.unitPrice, row.room));
         sum.addText(row.amount);
         t.months += row.months;
     }
@@ -192,15 +192,16 @@ Model::Model(DataSet *rows, QObject *parent) : QAbstractTableModel(parent), m_ro
 
 QStringList Model::titles()
 {
-    return {QStringLiteral("房号"),     QStringLiteral("姓名"),     QStringLiteral("手机"),
-            QStringLiteral("面积"),     QStringLiteral("截止日期"), QStringLiteral("类别"),
-            QStringLiteral("单价"),     QStringLiteral("欠费月数"), QStringLiteral("欠费金额")};
+    return {QStringLiteral("房号"), QStringLiteral("姓名"),     QStringLiteral("手机"),
+            QStringLiteral("面积"), QStringLiteral("截止日期"), QStringLiteral("类别"),
+            QStringLiteral("单价"), QStringLiteral("欠费月数"), QStringLiteral("欠费金额")};
 }
 
 QStringList Model::cells(const Row &row)
 {
-    return {row.room, row.name,      row.mobile, row.area, row.paidUntil, row.kind, row.unitPrice,
-            QString::number(row.months), row.amount};
+    return {row.room,      row.name, row.mobile,    row.area,
+            row.paidUntil, row.kind, row.unitPrice, QString::number(row.months),
+            row.amount};
 }
 
 int Model::rowCount(const QModelIndex &parent) const
@@ -219,7 +220,7 @@ QVariant Model::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return index.column() >= 6 || index.column() == 3 ? int(Qt::AlignRight | Qt::AlignVCenter)
-                                                           : int(Qt::AlignLeft | Qt::AlignVCenter);
+                                                          : int(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     return cells(row(index.row())).value(index.column());
@@ -249,8 +250,6 @@ void Model::fetchMore(const QModelIndex &parent)
 
 void Model::fetchAll()
 {
-    if (m_rows->isOpen())
-        m_rows->recordCount();
     while (m_rows->isOpen() && m_rows->hasMoreRows())
         m_rows->fetchMore();
     refresh();

@@ -82,9 +82,10 @@ struct Totals
     QString amount = QStringLiteral("0"); // exact decimal
 };
 
-// Every row of the list added up (reads the dataset to its end). Throws
-// DbError for a unit price that is no number (naming the item).
-Totals totals(const DataSet &rows, const Prices &prices);
+// Every row of the list added up (reads the dataset to its end, once: no
+// count(*) that would run the statement a second time). Throws DbError for
+// a unit price that is no number (naming the item).
+Totals totals(DataSet &rows, const Prices &prices);
 
 // "欠费业主 12 户,合计 30 个月,欠费金额 4,321.50 元"
 QString totalsText(const Totals &totals);

@@ -132,7 +132,8 @@ void ArrearsWindow::showTotals(int searchNumber)
 {
     if (searchNumber != m_searches || !owners->isOpen())
         return;
-    const bool done = prompt::guard(this, [&] { totalLabel->setText(arrears::totalsText(arrears::totals(*owners, model->prices()))); });
+    const bool done = prompt::guard(
+        this, [&] { totalLabel->setText(arrears::totalsText(arrears::totals(*owners, model->prices()))); });
     if (!done)
         totalLabel->setText(QStringLiteral("合计失败"));
     model->refresh();
