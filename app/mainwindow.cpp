@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "ui/termination.h"
 #include "charge/frontdeskwindow.h"
+#include "reports/arrearswindow.h"
 #include "data/clock.h"
 #include "data/desksession.h"
 #include "data/permissions.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     addMenuItem(queries, QStringLiteral("N7"), QStringLiteral("报表查询"), &MainWindow::openDailyReport);
     addMenuItem(queries, QStringLiteral("N5"), QStringLiteral("应收查询"), &MainWindow::openReceivables);
     addMenuItem(queries, QStringLiteral("N14"), QStringLiteral("单据查询"), &MainWindow::openVoucherLookup);
+    addMenuItem(queries, QStringLiteral("N15"), QStringLiteral("欠费查询"), &MainWindow::openArrears);
     QMenu *system = mainMenu->addMenu(QStringLiteral("【系统】"));
     system->setObjectName(QStringLiteral("N8"));
     addMenuItem(system, QStringLiteral("N9"), QStringLiteral("关于系统"), &MainWindow::openAbout);
@@ -91,6 +93,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"),
                   &MainWindow::openRefundDetails);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn13"), QStringLiteral("欠费查询"), QStringLiteral("btn13"), &MainWindow::openArrears);
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"),
                   &MainWindow::openOwnerRegister);
@@ -258,6 +262,12 @@ void MainWindow::openChargeDetails()
     if (rights::permit(this, permissions::Command::ChargeDetails))
         modal::open<ChargeDetailsWindow>(this);
 }
+void MainWindow::openArrears()
+{
+    if (rights::permit(this, permissions::Command::Arrears))
+        modal::open<ArrearsWindow>(this);
+}
+
 void MainWindow::openReceivables()
 {
     if (rights::permit(this, permissions::Command::Receivables))

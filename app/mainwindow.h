@@ -57,6 +57,7 @@ private:
     void openOperators();
     void openPasswordChange();
     void openReceivables();
+    void openArrears();
     void openVoucherLookup();
     void openAbout();
     void openLog();

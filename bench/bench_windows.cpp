@@ -20,6 +20,7 @@
 #include "data/textutil.h"
 #include "reports/chargedetails.h"
 #include "reports/dailyreport.h"
+#include "reports/arrears.h"
 #include "reports/receivables.h"
 
 #include <QCommandLineParser>
@@ -508,6 +509,28 @@ QList<Statement> Bench::statements()
             raw.value(sql.toUtf8());
             return qint64(1);
         };
+        list << s;
+    }
+
+    // 欠费查询 (ArrearsWindow): one statement for the list; the totals put
+    // every row through the fee dialog's pricing in the client.
+    {
+        // The data set's paid-until dates run up to a year past the day it
+        // was made: a year and a day on, every one of the 20,000 owners owes.
+        const QDate day = QDate::currentDate().addYears(1).addDays(1);
+        const auto filter = [day](int) { return arrears::Filter{day, QDate(day.year(), 1, 1), QString(), 0}; };
+        const Engine engine = c.engine();
+        list << grid(
+            QStringLiteral("owners in arrears"), [=](int i) { return arrears::listSql(engine, filter(i)); }, 3);
+        Statement s;
+        s.name = QStringLiteral("owners in arrears, totals (every row priced by the client)");
+        s.runs = 3;
+        s.client = [=, this](int i) {
+            DataSet q(c);
+            q.open(arrears::listSql(engine, filter(i)));
+            return qint64(arrears::totals(q, arrears::prices(c)).owners);
+        };
+        s.raw = [=, this](int i) { return raw.rows(arrears::listSql(engine, filter(i)).toUtf8()); };
         list << s;
     }
 

@@ -59,6 +59,11 @@ std::optional<int> monthCount(const QString &monthsText)
     return n;
 }
 
+double propertyFee(double unitPrice, double area, int months)
+{
+    return textutil::round2(months * (unitPrice * area));
+}
+
 QDate dueDate(const QDateTime &now)
 {
     return now.date().addDays(365);
@@ -102,7 +107,7 @@ Proposal propose(const QString &itemText, const QString &monthsText, double area
                 p.error = notANumber(*price);
                 return p;
             }
-            double amount = unitPrice * area;
+            double amount = textutil::round2(unitPrice * area);
             if (item == Item::PropertyFee) {
                 const std::optional<int> months = monthCount(monthsText);
                 if (!months) {
@@ -114,9 +119,9 @@ Proposal propose(const QString &itemText, const QString &monthsText, double area
                     p.refusal = monthsRefusal(monthsText);
                     return p;
                 }
-                amount = *months * amount;
+                amount = propertyFee(unitPrice, area, *months);
             }
-            p.amount = textutil::general(textutil::round2(amount));
+            p.amount = textutil::general(amount);
         }
     }
     p.dueDate = dueDate(now);

@@ -28,6 +28,11 @@ std::optional<int> monthCount(const QString &monthsText);
 // The due date proposed for a property fee: 365 days after today.
 QDate dueDate(const QDateTime &now);
 
+// The amount of a property fee: unit price × area × months, rounded to the
+// cent as the fee line dialog rounds it (halves away from zero). The owners in
+// arrears are priced by the same rule.
+double propertyFee(double unitPrice, double area, int months);
+
 // Fixed deposits, whatever the item's price says.
 inline constexpr double ResidentialDeposit = 2000;
 inline constexpr double CommercialDeposit = 5000;

@@ -42,6 +42,7 @@ constexpr Entry table[] = {
     {Command::ChargeDetails, Requirement::Anyone, "收费明细"},
     {Command::RefundDetails, Requirement::Anyone, "退费明细"},
     {Command::Receivables, Requirement::Anyone, "应收查询"},
+    {Command::Arrears, Requirement::Anyone, "欠费查询"},
     {Command::VoucherLookup, Requirement::Anyone, "单据查询"},
     {Command::OwnerRegister, Requirement::Anyone, "业主管理"},
     {Command::EditPaidUntil, Requirement::Administrator, "修改截止日期"},

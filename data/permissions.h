@@ -29,6 +29,7 @@ enum class Command {
     ChargeDetails, // 收费明细
     RefundDetails, // 退费明细
     Receivables, // 应收查询
+    Arrears, // 欠费查询, with its reminder notices
     VoucherLookup, // 单据查询
     OwnerRegister, // 业主管理: open, search, add and correct owners
     EditPaidUntil, // 截止日期 of an owner, by hand

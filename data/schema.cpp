@@ -146,7 +146,9 @@ QStringList createStatements(Engine engine)
     // What the daily work searches by, so years of data stay fast.
     statements << QStringLiteral("create index bill_单号 on bill (单号)")
                << QStringLiteral("create index bill_费用 on bill (费用)")
-               << QStringLiteral("create index dlyndx_用户id on dlyndx (用户id)")
+               // With the id: an owner's vouchers newest first, on PostgreSQL
+               // too (SQLite's index carries the rowid anyway).
+               << QStringLiteral("create index dlyndx_用户id on dlyndx (用户id, id)")
                << QStringLiteral("create index dlyndx_收费日期 on dlyndx (收费日期)")
                << QStringLiteral("create index tuifei_日期 on tuifei (日期)")
                << QStringLiteral("create index tuifei_用户id on tuifei (用户id)")

@@ -116,6 +116,7 @@ private slots:
             {"menu:N5", "Tfyingshou", false}, {"menu:N14", "TForm22", false},  {"tool:btn5", "TForm21", false},
             {"tool:btn7", "TForm19", false},  {"tool:btn9", "TForm15", false}, {"menu:N9", "TForm2", false},
             {"menu:N12", "Tflog", false},
+            {"menu:N15", "ArrearsWindow", false}, {"tool:btn13", "ArrearsWindow", false},
         };
         for (const Kind &kind : kinds)
             for (const Route &r : routes)
@@ -367,6 +368,7 @@ private slots:
             {C::ChargeDetails, "111"},
             {C::RefundDetails, "111"},
             {C::Receivables, "111"},
+            {C::Arrears, "111"},
             {C::VoucherLookup, "111"},
             {C::OwnerRegister, "111"},
             {C::EditPaidUntil, "100"},

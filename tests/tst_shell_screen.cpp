@@ -22,6 +22,7 @@
 #include "data/dataset.h"
 #include "data/desksession.h"
 #include "printing/reportpreview.h"
+#include "reports/arrearswindow.h"
 #include "reports/chargedetailswindow.h"
 #include "reports/dailyreportwindow.h"
 #include "reports/logwindow.h"
@@ -201,6 +202,7 @@ private slots:
         add("退费明细", "TForm19", [] { modal::open<RefundDetailsWindow>(nullptr); });
         add("单据查询", "TForm22", [] { modal::open<VoucherLookupWindow>(nullptr); });
         add("应收查询", "Tfyingshou", [] { modal::open<ReceivablesWindow>(nullptr); });
+        add("欠费查询", "ArrearsWindow", [] { modal::open<ArrearsWindow>(nullptr); });
         add("系统日志", "Tflog", [] { modal::open<LogWindow>(nullptr); });
         add("业主管理", "TForm15", [] { modal::open<OwnersWindow>(nullptr); });
         add("人员管理", "TForm20", [] { modal::open<OperatorsWindow>(nullptr); });

@@ -246,4 +246,50 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
                 caption(), QMessageBox::Information, QMessageBox::Ok);
 }
 
+void exportRows(QWidget *window, const Connection &connection, const QString &title,
+                const QList<SheetWriter::Column> &columns, qint64 count, const RowSource &row)
+{
+    if (count <= 0) {
+        prompt::warn(window, QStringLiteral("没有可以导出的数据"));
+        return;
+    }
+    const QString path = askPath(window, title, connection);
+    if (path.isEmpty())
+        return;
+    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0,
+                             int(std::min<qint64>(count, 1 << 30)), window);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(caption());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    qint64 written = 0;
+    try {
+        SheetWriter writer(path);
+        writer.addSheet(sheetName(title), columns);
+        for (; written < count; ++written) {
+            if (written % DataSetExport::ProgressStep == 0) {
+                progress.setValue(int(std::min<qint64>(written, 1 << 30)));
+                if (progress.wasCanceled())
+                    break;
+            }
+            writer.addRow(row(written));
+        }
+        if (written < count) {
+            writer.abort();
+            return;
+        }
+        writer.finish();
+    } catch (const Failure &error) {
+        progress.close();
+        prompt::showError(window, error);
+        return;
+    }
+    progress.close();
+    prompt::ask(window,
+                QStringLiteral("已导出 %1 行到\n%2").arg(QString::number(written), QDir::toNativeSeparators(path)),
+                caption(), QMessageBox::Information, QMessageBox::Ok);
+}
+
 } // namespace gridexport

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/datasetexport.h"
+#include "data/sheetwriter.h"
 
 #include <QList>
 #include <QString>
@@ -7,7 +8,7 @@
 
 class QTableView;
 class QWidget;
-class SheetWriter;
+class Connection;
 
 // "导出到Excel…" of every grid: the grid's whole current result (not only
 // the rows it has fetched), its shown columns in their displayed order with
@@ -33,6 +34,13 @@ using MoreSheets = std::function<void(SheetWriter &writer)>;
 // Asks for a file and exports the grid to it. `title` names the proposed
 // file, `sheet` the grid's sheet; `more` adds further sheets.
 void exportGrid(QTableView *view, const QString &title, const QString &sheet, const MoreSheets &more = {});
+// Rows a window worked out itself (not a dataset's result), with the same
+// file dialog, progress and messages: `count` rows, `row(i)` giving each
+// one's values by column. `connection` is the desk's, whose files are refused.
+using RowSource = std::function<QVector<QVariant>(qint64 row)>;
+void exportRows(QWidget *window, const Connection &connection, const QString &title,
+                const QList<SheetWriter::Column> &columns, qint64 count, const RowSource &row);
+
 // The same with the window's title (and the grid's accessible name, when it
 // has one, as the sheet's name).
 void exportGrid(QTableView *view);

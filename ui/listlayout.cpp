@@ -130,4 +130,26 @@ QTableView *Builder::grid(const char *name, DataSet *rows, const GridLook &look,
     return view;
 }
 
+QTableView *Builder::grid(const char *name, QAbstractItemModel *model, const GridLook &look, int stretch)
+{
+    auto *view = new QTableView(m_window);
+    view->setObjectName(QLatin1String(name));
+    if (look.cellPixels > 0)
+        look::setPixels(view, look.cellPixels);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);
+    view->verticalHeader()->setMinimumWidth(22);
+    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->horizontalHeader()->setStretchLastSection(true);
+    if (look.smallTitles) {
+        const QFont titles = look::small();
+        view->horizontalHeader()->setFont(titles);
+        view->verticalHeader()->setFont(titles);
+    }
+    m_layout->addWidget(view, stretch);
+    return view;
+}
+
 } // namespace listlayout

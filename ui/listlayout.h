@@ -3,6 +3,7 @@
 #include <QString>
 
 class DataSet;
+class QAbstractItemModel;
 class QBoxLayout;
 class QDateEdit;
 class QDialog;
@@ -72,6 +73,9 @@ public:
     // A grid over the dataset (see grid::bind); it takes the height the bands
     // leave unless stretch is 0 (a strip of its own height).
     QTableView *grid(const char *name, DataSet *rows, const GridLook &look = {}, int stretch = 1);
+    // A grid over a model of the window's own (rows the client works out),
+    // read-only, in the same look; the window sets its selection and export.
+    QTableView *grid(const char *name, QAbstractItemModel *model, const GridLook &look = {}, int stretch = 1);
 
 private:
     QDialog *m_window;
