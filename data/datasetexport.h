@@ -2,6 +2,7 @@
 #include "data/sheetwriter.h"
 
 #include <QList>
+#include <QVector>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -50,4 +51,6 @@ private:
     DataSet &m_rows;
     QList<Column> m_columns;
     std::unique_ptr<ResultStream> m_stream;
+    QVector<schema::Kind> m_kinds; // of every column of the statement
+    QVector<int> m_chosen; // the statement's columns written, in order
 };
