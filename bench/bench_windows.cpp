@@ -1,7 +1,7 @@
 // Times every window's statements on years of data, each one through the
 // client's own classes and through the engine's C API (sqlite3 / libpq) on the
 // same database in the same run, alternating:
-//   bench_windows [--runs N] [--budget MS] [--regenerate] [--only TEXT] CONNECTION
+//   bench_windows [--runs N] [--budget MS] [--regenerate] [--only TEXT] [--no-memory] CONNECTION
 //   bench_windows sqlite:build/bench.db
 //   bench_windows 'postgresql:host=127.0.0.1 port=5432 dbname=bench user=postgres'
 // The data set (20,000 owners, about 2 million charge lines over three years,
@@ -396,7 +396,7 @@ QList<Statement> Bench::statements()
             raw.value("update yonghu set 截止日期=coalesce((select max(截止日期) from bill where 单号=" + id +
                       "),截止日期) where id=" + owner + ownerColumns);
             raw.value("insert into log (content,datetime) values ('bench,进行了进行了物业费的收取:bench的操作!',"
-                      "'2026-12-12 09:30:00') returning id");
+                      "'2026-12-12 09:30:00') returning content,datetime");
             raw.exec("commit");
             rawRelease(id, claimFd);
             return qint64(1);
@@ -669,7 +669,8 @@ int main(int argc, char **argv)
     QCommandLineOption regenerateOption(QStringLiteral("regenerate"), QStringLiteral("fill the database afresh"));
     QCommandLineOption onlyOption(
         QStringLiteral("only"), QStringLiteral("only statements whose name contains the text"), QStringLiteral("text"));
-    parser.addOptions({runsOption, budgetOption, regenerateOption, onlyOption});
+    QCommandLineOption noMemoryOption(QStringLiteral("no-memory"), QStringLiteral("skip the memory figures"));
+    parser.addOptions({runsOption, budgetOption, regenerateOption, onlyOption, noMemoryOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -695,7 +696,8 @@ int main(int argc, char **argv)
         out.flush();
 
         Bench bench(c, *raw);
-        measureMemory(bench);
+        if (!parser.isSet(noMemoryOption))
+            measureMemory(bench);
         out << "ms per run, min / median / max; ratio: client median / raw median\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QStringLiteral("statement"), -48)
