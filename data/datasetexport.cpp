@@ -227,10 +227,7 @@ private:
         PGresult *result = nullptr;
         // A row already received is taken at once; otherwise the wait is
         // the connection's (the desk learns that it waits, the limit holds).
-        if (PQisBusy(m_pg))
-            m_session.wait([&] { result = PQgetResult(m_pg); }, Connection::Wait::Fetch);
-        else
-            result = PQgetResult(m_pg);
+        m_session.wait([&] { result = PQgetResult(m_pg); }, Connection::Wait::Fetch);
         if (!result) {
             m_reading = false;
             return false;
