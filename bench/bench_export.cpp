@@ -47,24 +47,24 @@ struct List
 
 // The engine's own tool writing the statement's rows to a CSV file; returns
 // the seconds it took, process start included.
-double toolCsv(const ConnectionSpec &spec, const QString &sql, const QString &path)
+double toolCsv(const ConnectionSpec &database, const QString &sql, const QString &path)
 {
     QProcess tool;
     QStringList arguments;
     QString program;
-    if (spec.engine == Engine::Sqlite) {
+    if (database.engine == Engine::Sqlite) {
         program = QStringLiteral("sqlite3");
-        arguments << QStringLiteral("-csv") << QStringLiteral("-header") << spec.database << sql;
+        arguments << QStringLiteral("-csv") << QStringLiteral("-header") << database.database << sql;
         tool.setStandardOutputFile(path);
     } else {
         program = QStringLiteral("psql");
-        if (!spec.host.isEmpty())
-            arguments << QStringLiteral("-h") << spec.host;
-        if (spec.port > 0)
-            arguments << QStringLiteral("-p") << QString::number(spec.port);
-        if (!spec.user.isEmpty())
-            arguments << QStringLiteral("-U") << spec.user;
-        arguments << QStringLiteral("-d") << spec.database << QStringLiteral("-qc")
+        if (!database.host.isEmpty())
+            arguments << QStringLiteral("-h") << database.host;
+        if (database.port > 0)
+            arguments << QStringLiteral("-p") << QString::number(database.port);
+        if (!database.user.isEmpty())
+            arguments << QStringLiteral("-U") << database.user;
+        arguments << QStringLiteral("-d") << database.database << QStringLiteral("-qc")
                   << QStringLiteral("\\copy (%1) to '%2' csv header").arg(sql, path);
     }
     QElapsedTimer timer;
@@ -120,10 +120,10 @@ int main(int argc, char **argv)
         QTemporaryDir temporary;
         const QString folder = parser.isSet(folderOption) ? parser.value(folderOption) : temporary.path();
         out << c.description() << ", files in " << folder << "\n";
-        const ConnectionSpec spec = benchconnection::spec(parser.positionalArguments().first());
+        const ConnectionSpec database = benchconnection::spec(parser.positionalArguments().first());
         const int runs = std::max(1, parser.value(runsOption).toInt());
         out << "seconds min / median / max over " << runs << " runs; the tool: "
-            << (spec.engine == Engine::Sqlite ? "sqlite3 -csv -header" : "psql \\copy (statement) to FILE csv header")
+            << (database.engine == Engine::Sqlite ? "sqlite3 -csv -header" : "psql \\copy (statement) to FILE csv header")
             << "\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QStringLiteral("export"), -36)
@@ -153,7 +153,7 @@ int main(int argc, char **argv)
                 double peak = 0, before = 0, fileMb = 0;
                 for (int run = 0; run < runs; ++run) {
                     if (csv && run % 2)
-                        tool << toolCsv(spec, list.sql, toolPath);
+                        tool << toolCsv(database, list.sql, toolPath);
                     {
                         // The window: its list open on a first page.
                         DataSet rows(c);
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
                     fileMb = QFileInfo(path).size() / 1048576.0;
                     QFile::remove(path);
                     if (csv && run % 2 == 0)
-                        tool << toolCsv(spec, list.sql, toolPath);
+                        tool << toolCsv(database, list.sql, toolPath);
                     QFile::remove(toolPath);
                 }
                 const Spread c = spread(client);
