@@ -4,8 +4,12 @@
 // window opens it (a first page) and exported the way the grid's export does
 // (the statement again as a stream, every column), to .xlsx and to CSV.
 // Prints rows per second, the file's size and the peak memory of the export.
+// A CSV export is set against the engine's own tool writing the same
+// statement to a CSV file (sqlite3 -csv; psql's \copy (statement) to FILE
+// csv), alternating, with --runs runs of each (medians, min and max).
 //
-//   bench_export [--only TEXT] [--folder DIR] CONNECTION
+//   bench_export [--only TEXT] [--folder DIR] [--runs N] CONNECTION
+#include "bench/benchconnection.h"
 #include "bench/benchdata.h"
 #include "bench/processmemory.h"
 #include "data/connection.h"
@@ -21,9 +25,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +44,53 @@ struct List
     QString name;
     QString sql;
 };
+
+// The engine's own tool writing the statement's rows to a CSV file; returns
+// the seconds it took, process start included.
+double toolCsv(const ConnectionSpec &database, const QString &sql, const QString &path)
+{
+    QProcess tool;
+    QStringList arguments;
+    QString program;
+    if (database.engine == Engine::Sqlite) {
+        program = QStringLiteral("sqlite3");
+        arguments << QStringLiteral("-csv") << QStringLiteral("-header") << database.database << sql;
+        tool.setStandardOutputFile(path);
+    } else {
+        program = QStringLiteral("psql");
+        if (!database.host.isEmpty())
+            arguments << QStringLiteral("-h") << database.host;
+        if (database.port > 0)
+            arguments << QStringLiteral("-p") << QString::number(database.port);
+        if (!database.user.isEmpty())
+            arguments << QStringLiteral("-U") << database.user;
+        arguments << QStringLiteral("-d") << database.database << QStringLiteral("-qc")
+                  << QStringLiteral("\\copy (%1) to '%2' csv header").arg(sql, path);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        throw DbError(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(tool.readAllStandardError())));
+    return timer.elapsed() / 1000.0;
+}
+
+struct Spread
+{
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2, values.back()};
+}
+
+QString seconds(const Spread &s)
+{
+    return QStringLiteral("%1 / %2 / %3").arg(s.min, 0, 'f', 2).arg(s.median, 0, 'f', 2).arg(s.max, 0, 'f', 2);
+}
 
 } // namespace
 
@@ -52,7 +106,9 @@ int main(int argc, char **argv)
     QCommandLineOption folderOption(QStringLiteral("folder"),
                                     QStringLiteral("where the files are written (a temporary folder)"),
                                     QStringLiteral("dir"));
-    parser.addOptions({onlyOption, folderOption});
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("runs of each export (3)"),
+                                  QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({onlyOption, folderOption, runsOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -64,13 +120,20 @@ int main(int argc, char **argv)
         QTemporaryDir temporary;
         const QString folder = parser.isSet(folderOption) ? parser.value(folderOption) : temporary.path();
         out << c.description() << ", files in " << folder << "\n";
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        const ConnectionSpec database = benchconnection::spec(parser.positionalArguments().first());
+        const int runs = std::max(1, parser.value(runsOption).toInt());
+        out << "seconds min / median / max over " << runs << " runs; the tool: "
+            << (database.engine == Engine::Sqlite ? "sqlite3 -csv -header" : "psql \\copy (statement) to FILE csv header")
+            << "\n";
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QStringLiteral("export"), -36)
                    .arg(QStringLiteral("rows"), 9)
-                   .arg(QStringLiteral("s"), 7)
+                   .arg(QStringLiteral("client s"), 20)
                    .arg(QStringLiteral("rows/s"), 9)
                    .arg(QStringLiteral("MB file"), 8)
-                   .arg(QStringLiteral("peak MB (before)"), 18);
+                   .arg(QStringLiteral("peak MB (before)"), 18)
+                   .arg(QStringLiteral("tool s"), 20)
+                   .arg(QStringLiteral("ratio"), 6);
         out.flush();
 
         const QList<List> lists = {
@@ -82,40 +145,57 @@ int main(int argc, char **argv)
                 const QString name = list.name + QStringLiteral(", ") + format;
                 if (parser.isSet(onlyOption) && !name.contains(parser.value(onlyOption)))
                     continue;
-                // The window: its list open on a first page.
-                DataSet rows(c);
-                rows.open(list.sql);
-                QList<DataSetExport::Column> columns;
-                for (int i = 0; i < rows.fieldNames().size(); ++i)
-                    columns << DataSetExport::Column{i, rows.fieldNames().at(i)};
+                const bool csv = format == QLatin1String("csv");
                 const QString path = QDir(folder).filePath(QStringLiteral("export.") + format);
-                resetPeak();
-                const double before = statusKb("VmHWM:") / 1024.0;
-                QElapsedTimer timer;
-                timer.start();
-                DataSetExport exporter(rows, columns);
-                const qint64 total = exporter.count();
+                const QString toolPath = QDir(folder).filePath(QStringLiteral("tool.csv"));
+                QList<double> client, tool;
                 qint64 written = 0;
-                {
-                    SheetWriter writer(path);
-                    written = exporter.write(writer, list.name);
-                    writer.finish();
+                double peak = 0, before = 0, fileMb = 0;
+                for (int run = 0; run < runs; ++run) {
+                    if (csv && run % 2)
+                        tool << toolCsv(database, list.sql, toolPath);
+                    {
+                        // The window: its list open on a first page.
+                        DataSet rows(c);
+                        rows.open(list.sql);
+                        QList<DataSetExport::Column> columns;
+                        for (int i = 0; i < rows.fieldNames().size(); ++i)
+                            columns << DataSetExport::Column{i, rows.fieldNames().at(i)};
+                        resetPeak();
+                        before = statusKb("VmHWM:") / 1024.0;
+                        QElapsedTimer timer;
+                        timer.start();
+                        DataSetExport exporter(rows, columns);
+                        const qint64 total = exporter.count();
+                        {
+                            SheetWriter writer(path);
+                            written = exporter.write(writer, list.name);
+                            writer.finish();
+                        }
+                        client << timer.elapsed() / 1000.0;
+                        peak = std::max(peak, statusKb("VmHWM:") / 1024.0);
+                        if (written != total)
+                            throw DbError(
+                                QStringLiteral("%1: %2 rows written, %3 counted").arg(name).arg(written).arg(total));
+                    }
+                    fileMb = QFileInfo(path).size() / 1048576.0;
+                    QFile::remove(path);
+                    if (csv && run % 2 == 0)
+                        tool << toolCsv(database, list.sql, toolPath);
+                    QFile::remove(toolPath);
                 }
-                const double seconds = timer.elapsed() / 1000.0;
-                if (written != total)
-                    throw DbError(QStringLiteral("%1: %2 rows written, %3 counted").arg(name).arg(written).arg(total));
-                out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                const Spread c = spread(client);
+                const Spread t = csv ? spread(tool) : Spread{-1, -1, -1};
+                out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                            .arg(name, -36)
                            .arg(written, 9)
-                           .arg(seconds, 7, 'f', 1)
-                           .arg(qRound64(written / seconds), 9)
-                           .arg(QFileInfo(path).size() / 1048576.0, 8, 'f', 1)
-                           .arg(QStringLiteral("%1 (%2)")
-                                    .arg(statusKb("VmHWM:") / 1024.0, 0, 'f', 1)
-                                    .arg(before, 0, 'f', 1),
-                                18);
+                           .arg(seconds(c), 20)
+                           .arg(qRound64(written / c.median), 9)
+                           .arg(fileMb, 8, 'f', 1)
+                           .arg(QStringLiteral("%1 (%2)").arg(peak, 0, 'f', 1).arg(before, 0, 'f', 1), 18)
+                           .arg(csv ? seconds(t) : QStringLiteral("-"), 20)
+                           .arg(csv ? QString::number(c.median / t.median, 'f', 2) : QStringLiteral("-"), 6);
                 out.flush();
-                QFile::remove(path);
             }
         }
     } catch (const Failure &e) {

@@ -1,7 +1,7 @@
 // Times every window's statements on years of data, each one through the
 // client's own classes and through the engine's C API (sqlite3 / libpq) on the
 // same database in the same run, alternating:
-//   bench_windows [--runs N] [--regenerate] [--only TEXT] CONNECTION
+//   bench_windows [--runs N] [--budget MS] [--regenerate] [--only TEXT] [--no-memory] CONNECTION
 //   bench_windows sqlite:build/bench.db
 //   bench_windows 'postgresql:host=127.0.0.1 port=5432 dbname=bench user=postgres'
 // The data set (20,000 owners, about 2 million charge lines over three years,
@@ -10,6 +10,7 @@
 //
 // A window's statement is one line of statements() below.
 #include "bench/benchdata.h"
+#include "charge/drafts.h"
 #include "charge/receipt.h"
 #include "charge/voucher.h"
 #include "bench/processmemory.h"
@@ -32,6 +33,10 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -68,7 +73,7 @@ QString memoryLine(const QString &when)
 struct Statement
 {
     QString name;
-    int runs = 0; // 0: the --runs given
+    int runs = 0; // at least this many runs (never fewer than --runs)
     // Both return the rows they read.
     std::function<qint64(int run)> client;
     std::function<qint64(int run)> raw;
@@ -77,18 +82,31 @@ struct Statement
     std::function<double(int run)> rawFirst;
 };
 
+// Minimum, median and maximum of a statement's runs.
+struct Spread
+{
+    double min = -1, median = -1, max = -1;
+};
+
 struct Figures
 {
     QString name;
-    double client = 0, raw = 0, clientFirst = -1, rawFirst = -1;
+    Spread client, raw, clientFirst, rawFirst;
     qint64 rows = 0;
+    int runs = 0;
 };
 
-double median(QList<double> values)
+Spread spread(QList<double> values)
 {
+    Spread s;
+    if (values.isEmpty())
+        return s;
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.min = values.front();
+    s.max = values.back();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return s;
 }
 
 template <typename F> double timed(F &&action, qint64 *rows = nullptr)
@@ -102,12 +120,26 @@ template <typename F> double timed(F &&action, qint64 *rows = nullptr)
     return ms;
 }
 
-Figures measure(const Statement &s, int runs)
+// How many times a statement runs: at least `minimum` times; a quick one
+// goes on while its runs together have taken less than the budget (so that
+// its median is not one busy moment of the shared machine), up to a cap.
+struct RunPlan
+{
+    int minimum = 7;
+    double budgetMs = 1000;
+    int cap = 201;
+};
+
+Figures measure(const Statement &s, const RunPlan &plan)
 {
     QList<double> client, raw, clientFirst, rawFirst;
     Figures f;
     f.name = s.name;
-    for (int i = 0; i < runs; ++i) {
+    const int minimum = std::max(plan.minimum, s.runs);
+    QElapsedTimer spent;
+    spent.start();
+    int i = 0;
+    for (; i < minimum || (spent.elapsed() < plan.budgetMs && i < plan.cap); ++i) {
         // Alternating which goes first, so neither always finds the caches warm.
         qint64 clientRows = 0, rawRows = 0;
         auto runClient = [&] { client << timed([&] { return s.client(i); }, &clientRows); };
@@ -133,12 +165,11 @@ Figures measure(const Statement &s, int runs)
             }
         }
     }
-    f.client = median(client);
-    f.raw = median(raw);
-    if (!clientFirst.isEmpty()) {
-        f.clientFirst = median(clientFirst);
-        f.rawFirst = median(rawFirst);
-    }
+    f.runs = i;
+    f.client = spread(client);
+    f.raw = spread(raw);
+    f.clientFirst = spread(clientFirst);
+    f.rawFirst = spread(rawFirst);
     return f;
 }
 
@@ -177,6 +208,13 @@ public:
     }
 
     QList<Statement> statements();
+
+    // SQLite: the claim file of a voucher, where the desks keep it.
+    QString rawClaimPath(const QByteArray &id) const
+    {
+        QDir().mkpath(drafts::claimFolder(c.database().databaseName()));
+        return QDir(drafts::claimFolder(c.database().databaseName())).filePath(QString::fromUtf8(id) + ".lock");
+    }
 
     Connection &c;
     RawEngine &raw;
@@ -262,10 +300,41 @@ QList<Statement> Bench::statements()
     const QByteArray voucherColumns = " returning id,用户id,状态,收费日期,收费金额,收费方式,收费人员";
     const QByteArray lineColumns = " returning id,单号,费用,金额,单价,截止日期,是否退费";
     const QByteArray ownerColumns = " returning id,姓名,手机,房号,面积,截止日期";
+    // The raw side of a voucher does what the client must do for it: the
+    // desk's clean-up of open vouchers as the window opens, the voucher's
+    // claim (PostgreSQL: an advisory lock taken by the insert itself;
+    // SQLite: a locked file, taken inside the insert's transaction), the
+    // charge in one transaction with the owner's date and the log entry.
+    const bool pg = c.engine() == Engine::Postgres;
+    auto rawSweep = [this] {
+        raw.each("select id from dlyndx where 状态 is null or 状态=''", [](const std::vector<const char *> &) {});
+    };
+    auto rawCreate = [=, this](const QByteArray &owner, int *claimFd) {
+        if (pg) {
+            const QByteArray claim = ", pg_try_advisory_lock(" + QByteArray::number(drafts::ClaimSpace) + ", id)";
+            return qb(raw.value("insert into dlyndx (用户id) values (" + owner + ")" + voucherColumns + claim));
+        }
+        raw.exec("begin");
+        const QByteArray id = raw.value("insert into dlyndx (用户id) values (" + owner + ")" + voucherColumns);
+        *claimFd = ::open(QFile::encodeName(rawClaimPath(id)).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (*claimFd < 0 || ::flock(*claimFd, LOCK_EX | LOCK_NB) != 0)
+            throw DbError(QStringLiteral("raw claim failed"));
+        raw.exec("commit");
+        return qb(id);
+    };
+    auto rawRelease = [=, this](const QByteArray &id, int claimFd) {
+        if (pg) {
+            raw.value("select pg_advisory_unlock(" + QByteArray::number(drafts::ClaimSpace) + ", " + id + ")");
+            return;
+        }
+        ::unlink(QFile::encodeName(rawClaimPath(id.mid(1, id.size() - 2))).constData());
+        ::close(claimFd);
+    };
     {
         Statement s;
         s.name = QStringLiteral("voucher window opened and closed");
         s.client = [this](int i) {
+            drafts::sweep(c);
             DataSet owner(c);
             Voucher v(c, owner);
             v.loadOwner(QString::number(i * 7919 % Owners + 1));
@@ -275,15 +344,17 @@ QList<Statement> Bench::statements()
             return qint64(1);
         };
         s.raw = [=, this](int i) {
+            rawSweep();
             const QByteArray owner = qb(QByteArray::number(i * 7919 % Owners + 1));
             raw.rows("select * from yonghu where id=" + owner);
-            const QByteArray id = qb(raw.value("insert into dlyndx (用户id) values (" + owner + ")" + voucherColumns));
-            raw.value("select sum(金额) as jine from bill where 单号=" + id);
+            int claimFd = -1;
+            const QByteArray id = rawCreate(owner, &claimFd);
             raw.rows("select * from bill where 单号=" + id);
             raw.exec("begin");
-            raw.exec("delete from dlyndx where id=" + id);
+            raw.exec("delete from dlyndx where id=" + id + " and (状态 is null or 状态='')");
             raw.exec("delete from bill where 单号=" + id);
             raw.exec("commit");
+            rawRelease(id, claimFd);
             return qint64(1);
         };
         list << s;
@@ -292,6 +363,7 @@ QList<Statement> Bench::statements()
         Statement s;
         s.name = QStringLiteral("full charge: voucher, 2 lines, refresh, charge");
         s.client = [this](int i) {
+            drafts::sweep(c);
             DataSet owner(c);
             Voucher v(c, owner);
             v.loadOwner(QString::number(i * 7919 % Owners + 1));
@@ -308,23 +380,26 @@ QList<Statement> Bench::statements()
             return qint64(1);
         };
         s.raw = [=, this](int i) {
+            rawSweep();
             const QByteArray owner = qb(QByteArray::number(i * 7919 % Owners + 1));
             raw.rows("select * from yonghu where id=" + owner);
-            const QByteArray id = qb(raw.value("insert into dlyndx (用户id) values (" + owner + ")" + voucherColumns));
-            raw.exec("begin");
-            raw.value("update yonghu set 截止日期='2027-12-12 00:00:00' where id=" + owner + ownerColumns);
+            int claimFd = -1;
+            const QByteArray id = rawCreate(owner, &claimFd);
             raw.value("insert into bill (单号,费用,金额,单价,截止日期) values (" + id +
                       ",'物业费(住宅)','1341','1.5','2027-12-12 00:00:00')" + lineColumns);
-            raw.exec("commit");
-            raw.exec("begin");
             raw.value("insert into bill (单号,费用,金额,单价) values (" + id + ",'水费(住宅)','35','3.5')" +
                       lineColumns);
-            raw.exec("commit");
-            raw.value("select sum(金额) as jine from bill where 单号=" + id);
             raw.rows("select * from bill where 单号=" + id);
+            raw.exec("begin");
             raw.value("update dlyndx set 状态='1',收费日期='2026-12-12 09:30:00',收费金额='1376',收费方式='现金',"
                       "收费人员='bench' where id=" +
                       id + voucherColumns);
+            raw.value("update yonghu set 截止日期=coalesce((select max(截止日期) from bill where 单号=" + id +
+                      "),截止日期) where id=" + owner + ownerColumns);
+            raw.value("insert into log (content,datetime) values ('bench,进行了进行了物业费的收取:bench的操作!',"
+                      "'2026-12-12 09:30:00') returning content,datetime");
+            raw.exec("commit");
+            rawRelease(id, claimFd);
             return qint64(1);
         };
         list << s;
@@ -358,14 +433,13 @@ QList<Statement> Bench::statements()
     list << grid(QStringLiteral("voucher lookup by room"),
                  [=](int i) { return lookup + textutil::likePattern(room(i)); });
     list << grid(
-        QStringLiteral("voucher lookup, empty box"), [=](int) { return lookup + textutil::likePattern(QString()); }, 3);
+        QStringLiteral("voucher lookup, empty box"), [=](int) { return lookup + textutil::likePattern(QString()); });
 
     // 报表统计 (DailyReportWindow): a month's lines, then their totals and the refunds.
-    list << grid(QStringLiteral("daily report, a month's lines"), dailyListSql, 5);
+    list << grid(QStringLiteral("daily report, a month's lines"), dailyListSql);
     {
         Statement s;
         s.name = QStringLiteral("daily report, a month's totals (one pass)");
-        s.runs = 5;
         s.client = [this](int i) {
             DataSet lines(c);
             lines.open(dailyListSql(i));
@@ -415,7 +489,6 @@ QList<Statement> Bench::statements()
         Statement s;
         s.name = wholeYear ? QStringLiteral("daily report, a year: first page, then totals")
                            : QStringLiteral("daily report, a month as the window opens it");
-        s.runs = wholeYear ? 3 : 5;
         s.client = [this, choiceOf](int i) {
             const dailyreport::Choice choice = choiceOf(i);
             DataSet lines(c);
@@ -491,14 +564,13 @@ QList<Statement> Bench::statements()
 
     // 应收查询 (ReceivablesWindow): the lines not refunded, and their exact total.
     list << grid(
-        QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); }, 3);
+        QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); });
     list << grid(
         QStringLiteral("receivables by voucher number"),
-        [](int i) { return receivables::listSql(QString::number(35 + i % 60)); }, 3);
+        [](int i) { return receivables::listSql(QString::number(35 + i % 60)); });
     {
         Statement s;
         s.name = QStringLiteral("receivables total (engine adds up)");
-        s.runs = 3;
         // The client's exact sum (exact_sum on SQLite) against the engine's own sum.
         const QString sql = QStringLiteral("select sum(金额) as total from bill where 是否退费 is NULL");
         s.client = [=, this](int) {
@@ -536,7 +608,7 @@ QList<Statement> Bench::statements()
 
     // 系统日志 (LogWindow)
     list << grid(
-        QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); }, 3);
+        QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); });
 
     // 业主管理 (OwnersWindow)
     list << grid(QStringLiteral("owner register search"), [](int i) {
@@ -611,17 +683,23 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("connection"), QStringLiteral("the benchmark database"));
-    QCommandLineOption runsOption(QStringLiteral("runs"),
-                                  QStringLiteral("runs of a quick statement (slow ones run 3 or 5 times)"),
-                                  QStringLiteral("n"), QStringLiteral("21"));
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("the fewest runs of every statement"),
+                                  QStringLiteral("n"), QStringLiteral("7"));
+    QCommandLineOption budgetOption(
+        QStringLiteral("budget"),
+        QStringLiteral("a statement quicker than that runs again until its runs took that long (ms)"),
+        QStringLiteral("ms"), QStringLiteral("1000"));
     QCommandLineOption regenerateOption(QStringLiteral("regenerate"), QStringLiteral("fill the database afresh"));
     QCommandLineOption onlyOption(
         QStringLiteral("only"), QStringLiteral("only statements whose name contains the text"), QStringLiteral("text"));
-    parser.addOptions({runsOption, regenerateOption, onlyOption});
+    QCommandLineOption noMemoryOption(QStringLiteral("no-memory"), QStringLiteral("skip the memory figures"));
+    parser.addOptions({runsOption, budgetOption, regenerateOption, onlyOption, noMemoryOption});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    RunPlan plan;
+    plan.minimum = std::max(1, parser.value(runsOption).toInt());
+    plan.budgetMs = std::max(0.0, parser.value(budgetOption).toDouble());
 
     try {
         Connection c(QStringLiteral("bench"));
@@ -635,32 +713,43 @@ int main(int argc, char **argv)
             << raw->value("select count(*) from dlyndx") << ", lines " << raw->value("select count(*) from bill")
             << ", refunds " << raw->value("select count(*) from tuifei") << ", log entries "
             << raw->value("select count(*) from log") << "\n";
+        // As the first desk that starts does: the open vouchers left by
+        // desks that went down are cleared, once, before anything is timed.
+        out << "open vouchers cleared at start: " << drafts::sweep(c).size() << "\n";
         out.flush();
 
         Bench bench(c, *raw);
-        measureMemory(bench);
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+        if (!parser.isSet(noMemoryOption))
+            measureMemory(bench);
+        out << "ms per run, min / median / max; ratio: client median / raw median\n";
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QStringLiteral("statement"), -48)
-                   .arg(QStringLiteral("client ms"), 10)
-                   .arg(QStringLiteral("raw ms"), 10)
-                   .arg(QStringLiteral("ratio"), 6)
                    .arg(QStringLiteral("rows"), 9)
-                   .arg(QStringLiteral("1st page client"), 16)
-                   .arg(QStringLiteral("1st page raw"), 13);
+                   .arg(QStringLiteral("runs"), 4)
+                   .arg(QStringLiteral("client"), 24)
+                   .arg(QStringLiteral("raw"), 24)
+                   .arg(QStringLiteral("ratio"), 6)
+                   .arg(QStringLiteral("1st page client"), 20)
+                   .arg(QStringLiteral("1st page raw"), 20);
         out.flush();
+        auto ms = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', v < 10 ? 2 : 1); };
+        auto three = [&ms](const Spread &s) {
+            return s.median < 0 ? QStringLiteral("-")
+                                : QStringLiteral("%1 / %2 / %3").arg(ms(s.min), ms(s.median), ms(s.max));
+        };
         for (const Statement &s : bench.statements()) {
             if (parser.isSet(onlyOption) && !s.name.contains(parser.value(onlyOption)))
                 continue;
-            const Figures f = measure(s, s.runs ? std::min(s.runs, runs) : runs);
-            auto ms = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', v < 10 ? 2 : 1); };
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+            const Figures f = measure(s, plan);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                        .arg(f.name, -48)
-                       .arg(ms(f.client), 10)
-                       .arg(ms(f.raw), 10)
-                       .arg(f.client / f.raw, 6, 'f', 2)
                        .arg(f.rows, 9)
-                       .arg(ms(f.clientFirst), 16)
-                       .arg(ms(f.rawFirst), 13);
+                       .arg(f.runs, 4)
+                       .arg(three(f.client), 24)
+                       .arg(three(f.raw), 24)
+                       .arg(f.client.median / f.raw.median, 6, 'f', 2)
+                       .arg(three(f.clientFirst), 20)
+                       .arg(three(f.rawFirst), 20);
             out.flush();
         }
         out << memoryLine(QStringLiteral("after every statement")) << "\n";

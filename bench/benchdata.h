@@ -198,15 +198,18 @@ public:
     ~PostgresRaw() override { PQfinish(m_conn); }
     PGconn *handle() const { return m_conn; }
 
+    // Rows stream in libpq's single-row mode, the fastest way libpq 15 reads
+    // a result as it arrives: no result is held whole, every cell is touched.
     qint64 rows(const QByteArray &sql) override
     {
-        PGresult *result = run(sql);
-        const int n = PQntuples(result), columns = PQnfields(result);
-        for (int r = 0; r < n; ++r)
+        qint64 n = 0;
+        stream(sql, [&](PGresult *row) {
+            const int columns = PQnfields(row);
             for (int c = 0; c < columns; ++c)
-                if (!PQgetisnull(result, r, c))
-                    m_sink += PQgetlength(result, r, c) + *PQgetvalue(result, r, c);
-        PQclear(result);
+                if (!PQgetisnull(row, 0, c))
+                    m_sink += PQgetlength(row, 0, c) + *PQgetvalue(row, 0, c);
+            ++n;
+        });
         return n;
     }
     double firstRows(const QByteArray &sql, int wanted, qint64 *read) override
@@ -248,15 +251,14 @@ public:
     }
     void each(const QByteArray &sql, const std::function<void(const std::vector<const char *> &)> &row) override
     {
-        PGresult *result = run(sql);
-        const int n = PQntuples(result), columns = PQnfields(result);
-        std::vector<const char *> cells(columns);
-        for (int r = 0; r < n; ++r) {
+        std::vector<const char *> cells;
+        stream(sql, [&](PGresult *result) {
+            const int columns = PQnfields(result);
+            cells.resize(columns);
             for (int c = 0; c < columns; ++c)
-                cells[c] = PQgetisnull(result, r, c) ? nullptr : PQgetvalue(result, r, c);
+                cells[c] = PQgetisnull(result, 0, c) ? nullptr : PQgetvalue(result, 0, c);
             row(cells);
-        }
-        PQclear(result);
+        });
     }
     void exec(const QByteArray &sql) override { PQclear(run(sql)); }
 
@@ -289,6 +291,23 @@ public:
     }
 
 private:
+    // Sends the statement and hands over each row as a one-row result.
+    template <typename F> void stream(const QByteArray &sql, F &&onRow)
+    {
+        if (!PQsendQuery(m_conn, sql.constData()) || !PQsetSingleRowMode(m_conn))
+            fail();
+        QString error;
+        while (PGresult *result = PQgetResult(m_conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_SINGLE_TUPLE)
+                onRow(result);
+            else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+                error = QString::fromUtf8(PQresultErrorMessage(result));
+            PQclear(result);
+        }
+        if (!error.isEmpty())
+            throw DbError(QStringLiteral("libpq: ") + error);
+    }
     PGresult *run(const QByteArray &sql)
     {
         PGresult *result = PQexec(m_conn, sql.constData());
@@ -584,12 +603,17 @@ inline std::unique_ptr<RawEngine> open(const QString &connectionString, Connecti
 // asked); returns the seconds it took, 0 when it was there.
 inline double ensure(Connection &client, RawEngine &raw, bool regenerate = false)
 {
-    if (!regenerate && hasDataSet(raw))
-        return 0;
-    QElapsedTimer filling;
-    filling.start();
-    generate(client, raw);
-    return filling.elapsed() / 1000.0;
+    double took = 0;
+    if (regenerate || !hasDataSet(raw)) {
+        QElapsedTimer filling;
+        filling.start();
+        generate(client, raw);
+        took = filling.elapsed() / 1000.0;
+    }
+    // As an upgraded database has it: the open vouchers' own index, which
+    // the desks' clean-up of open vouchers reads instead of every voucher.
+    raw.exec("create index if not exists dlyndx_open on dlyndx (id) where 状态 is null or 状态=''");
+    return took;
 }
 
 } // namespace benchdata

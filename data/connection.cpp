@@ -327,8 +327,11 @@ void Connection::wait(const std::function<void()> &call, Wait kind)
         call();
         return;
     }
-    // A row already received (or nothing in flight) needs no waiting.
-    if (kind == Wait::Fetch && m_pg && !PQisBusy(m_pg)) {
+    // A row already received (or nothing in flight) needs no waiting; nor
+    // does one that is in the socket already: libpq's socket never blocks,
+    // so reading what has arrived here spares the hand-over to the worker
+    // thread (two thread wake-ups, each worth many rows on a busy machine).
+    if (kind == Wait::Fetch && m_pg && (!PQisBusy(m_pg) || (PQconsumeInput(m_pg) && !PQisBusy(m_pg)))) {
         call();
         return;
     }

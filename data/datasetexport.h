@@ -2,6 +2,7 @@
 #include "data/sheetwriter.h"
 
 #include <QList>
+#include <QVector>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,7 +20,8 @@ class ResultStream;
 // what it holds, which is what its grid shows, unsaved edits included. So is
 // one with an edit not yet saved while it is still reading: its remaining
 // rows are read into it first, since the statement would not give the
-// edited row as the grid shows it.
+// edited row as the grid shows it. A streamed CSV file takes its cells from
+// the engine's own buffers into large writes (the same file, faster).
 class DataSetExport
 {
 public:
@@ -50,4 +52,6 @@ private:
     DataSet &m_rows;
     QList<Column> m_columns;
     std::unique_ptr<ResultStream> m_stream;
+    QVector<schema::Kind> m_kinds; // of every column of the statement
+    QVector<int> m_chosen; // the statement's columns written, in order
 };

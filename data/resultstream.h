@@ -37,8 +37,12 @@ public:
     bool next();
     const QVector<QVariant> &row() const { return m_row; }
 
-private:
+    // The session the statement runs on, and the statement, for a reader
+    // that takes the cells past the driver (the CSV export).
     Connection &session();
+    const QString &sql() const { return m_sql; }
+
+private:
     void start();
 
     std::unique_ptr<SideSession> m_side; // opened on first use

@@ -271,6 +271,25 @@ void SheetWriter::addRow(const QVector<QVariant> &values, const QVector<schema::
     ++d->row;
 }
 
+bool SheetWriter::writesCsv() const
+{
+    return d->csv;
+}
+
+void SheetWriter::addCsvLines(const char *utf8, qsizetype size)
+{
+    errno = 0;
+    if (d->file->write(utf8, size) != size) {
+        const int error = errno;
+        throw cannotWrite(d->path, error, d->file->errorString());
+    }
+}
+
+QByteArray SheetWriter::csvCell(const QVariant &value, schema::Kind kind)
+{
+    return csvField(csvText(value, kind)).toUtf8();
+}
+
 void SheetWriter::finish()
 {
     if (d->csv) {

@@ -40,6 +40,13 @@ public:
     void finish();
     void abort();
 
+    // CSV: whether the file is CSV; rows already formatted as CSV lines
+    // (UTF-8, each ending in "\r\n") are written as they are, in one call
+    // for many rows; and one cell's text as addRow() writes it.
+    bool writesCsv() const;
+    void addCsvLines(const char *utf8, qsizetype size);
+    static QByteArray csvCell(const QVariant &value, schema::Kind kind);
+
     static bool isCsv(const QString &path);
     // Rows an .xlsx sheet holds; a longer result continues on a new sheet.
     static constexpr int MaxSheetRows = 1048576;

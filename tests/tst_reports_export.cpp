@@ -677,6 +677,71 @@ private slots:
         QCOMPARE(rows.count(), 2);
     }
 
+    // A CSV export of a list still being read takes its cells past the
+    // driver: every kind of cell reads as the grid shows it, and the file is
+    // the one the same rows give once held (written value by value).
+    void streamedCsvCellsReadAsShown_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("amount with a fraction") << "金额" << "12.5" << "12.5";
+        QTest::newRow("whole amount") << "金额" << "1341.00" << "1341";
+        QTest::newRow("negative amount") << "金额" << "-7.35" << "-7.35";
+        QTest::newRow("zero") << "金额" << "0" << "0";
+        QTest::newRow("large amount") << "金额" << "123456789012.34" << "123456789012.34";
+        QTest::newRow("small price") << "单价" << "0.0001" << "0.0001";
+        QTest::newRow("tiny price") << "单价" << "0.00001" << "1e-05";
+        QTest::newRow("integer") << "单号" << "42" << "42";
+        QTest::newRow("text with comma and quotes") << "费用" << "'水费,\"商业\"'" << "水费,\"商业\"";
+        QTest::newRow("text with a line break") << "费用" << "'第一行\n第二行'" << "第一行\n第二行";
+        QTest::newRow("date at midnight") << "截止日期" << "'2025-01-06 00:00:00'" << "2025-01-06";
+        QTest::newRow("date and time") << "截止日期" << "'2025-01-06 08:30:05'" << "2025-01-06 08:30:05";
+        QTest::newRow("no date") << "截止日期" << "NULL" << "";
+    }
+    void streamedCsvCellsReadAsShown()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        testdb::exec(QString("insert into bill (id,单号,费用,金额,单价,截止日期) values "
+                             "(1,7,'水费(住宅)',5.5,3.5,'2025-01-02 08:30:05')"));
+        testdb::exec(QString("update bill set %1=%2 where id=1").arg(column, stored));
+        testdb::exec(QString("insert into bill (id,单号,费用,金额,单价) select n+1,n,'电费(商业)',n*1.25,0.8 from %1")
+                         .arg(testdb::series(300)));
+        const QString sql = "select id,单号,费用,金额,单价,截止日期 from bill order by id";
+        DataSet rows(deskSession()->connection);
+        rows.open(sql);
+        QList<DataSetExport::Column> columns;
+        for (const QString &name : {"截止日期", "金额", "单价", "费用", "单号"})
+            columns << DataSetExport::Column{rows.fieldIndex(name), name};
+        const QString streamed = folder.filePath("streamed.csv");
+        {
+            DataSetExport exporter(rows, columns);
+            QVERIFY(exporter.streams());
+            SheetWriter writer(streamed);
+            QCOMPARE(exporter.write(writer, "应收"), 301);
+            writer.finish();
+        }
+        const QList<QStringList> cells = readCsv(streamed);
+        QCOMPARE(cells.size(), 302);
+        QCOMPARE(cells[0], QStringList({"截止日期", "金额", "单价", "费用", "单号"}));
+        QCOMPARE(cells[1][cells[0].indexOf(column)], shown);
+        QCOMPARE(cells[301], QStringList({"", "375", "0.8", "电费(商业)", "300"}));
+
+        while (rows.hasMoreRows())
+            rows.fetchMore();
+        const QString held = folder.filePath("held.csv");
+        {
+            DataSetExport exporter(rows, columns);
+            QVERIFY(!exporter.streams());
+            SheetWriter writer(held);
+            QCOMPARE(exporter.write(writer, "应收"), 301);
+            writer.finish();
+        }
+        QCOMPARE(contentOf(streamed), contentOf(held));
+    }
+
     // A grid with an edit not yet saved writes what it shows, the edit
     // included, and saves nothing.
     void unsavedEditIsWrittenAsShown()
