@@ -5,8 +5,11 @@
 // - the same listing through the client's dataset with the report totals and
 //   the refunds statement (what "查询" does, without the grid),
 // - the exact totals against the engine's sum(金额) of the same rows,
-// - the report laid out over the listing, and its export to PDF.
+// - the report paginated over the listing, its first page laid out and
+//   painted (what the preview shows first), and its export to PDF laid out
+//   page by page; with the process's peak memory (VmHWM) after each.
 #include "bench/benchdata.h"
+#include "bench/processmemory.h"
 #include "data/connection.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
@@ -19,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -58,6 +63,13 @@ void row(const QString &what, const Timing &t, const QString &note = QString())
                .arg(t.worstMs, 10, 'f', 1)
                .arg(note);
     out.flush();
+}
+
+QString memory()
+{
+    return QStringLiteral("peak %1 MB, now %2 MB")
+        .arg(processmemory::statusKb("VmHWM:") / 1024.0, 0, 'f', 0)
+        .arg(processmemory::statusKb("VmRSS:") / 1024.0, 0, 'f', 0);
 }
 
 } // namespace
@@ -152,30 +164,57 @@ int main(int argc, char **argv)
         summary.openForAppend(QStringLiteral("ribaoidx"));
         const qint64 id = dailyreport::createSummary(summary);
         dailyreport::writeSummary(summary, totals, choice.start, choice.end);
-        printing::PageModel model;
-        const Timing laidOut = timeIt(runs, [&] {
-            printing::Report report(dailyreporttemplate::load());
-            report.bind(QStringLiteral("mingxi"), &listing);
-            report.bind(QStringLiteral("huizong"), &summary);
-            for (const auto &[name, value] : dailyreport::reportVariables(totals))
-                report.setVariable(name, value);
-            model = report.prepare();
+        out << "  after the listing: " << memory() << "\n";
+        printing::Report report(dailyreporttemplate::load());
+        report.bind(QStringLiteral("mingxi"), &listing);
+        report.bind(QStringLiteral("huizong"), &summary);
+        for (const auto &[name, value] : dailyreport::reportVariables(totals))
+            report.setVariable(name, value);
+
+        // What the preview shows first: page 1 laid out and painted at 100 %,
+        // before the page breaks are all known.
+        const Timing firstPage = timeIt(runs, [&] {
+            const std::unique_ptr<printing::ReportPages> pages = report.pages();
+            pages->paginate(1);
+            QImage sheet(794, 1123, QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+            QPainter painter(&sheet);
+            printing::paintPage(painter, pages->page(0), 96 / 25.4);
         });
-        row(QStringLiteral("report laid out (打印, before the preview)"), laidOut,
-            QStringLiteral("%1 pages").arg(model.pages.size()));
-        c.exec(dailyreport::deleteSummaryStatement(id));
+        row(QStringLiteral("preview's first page laid out and painted"), firstPage, memory());
+
+        int pageCount = 0;
+        const Timing paginated = timeIt(runs, [&] {
+            const std::unique_ptr<printing::ReportPages> pages = report.pages();
+            pages->paginateAll();
+            pageCount = pages->pageCount();
+        });
+        row(QStringLiteral("report paginated (page count known)"), paginated,
+            QStringLiteral("%1 pages, %2").arg(pageCount).arg(memory()));
+
+        const Timing laidOut = timeIt(std::min(runs, 3), [&] {
+            const std::unique_ptr<printing::ReportPages> pages = report.pages();
+            pages->paginateAll();
+            for (int i = 0; i < pages->pageCount(); ++i)
+                pages->page(i);
+        });
+        row(QStringLiteral("every page laid out, one at a time"), laidOut,
+            QStringLiteral("%1 pages/s, %2").arg(pageCount / (laidOut.medianMs / 1000), 0, 'f', 0).arg(memory()));
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("ribao.pdf"));
         const Timing exported = timeIt(std::min(runs, 3), [&] {
             QString error;
-            if (!printing::exportPdf(model, pdf, &error))
+            const std::unique_ptr<printing::ReportPages> pages = report.pages();
+            if (!printing::exportPdf(*pages, pdf, &error))
                 throw DbError(error);
         });
-        row(QStringLiteral("PDF export"), exported,
-            QStringLiteral("%1 pages/s, %2 MB")
-                .arg(model.pages.size() / (exported.medianMs / 1000), 0, 'f', 0)
-                .arg(QFileInfo(pdf).size() / 1e6, 0, 'f', 1));
+        row(QStringLiteral("PDF export (laid out page by page)"), exported,
+            QStringLiteral("%1 pages/s, %2 MB, %3")
+                .arg(pageCount / (exported.medianMs / 1000), 0, 'f', 0)
+                .arg(QFileInfo(pdf).size() / 1e6, 0, 'f', 1)
+                .arg(memory()));
+        c.exec(dailyreport::deleteSummaryStatement(id));
     } catch (const Failure &e) {
         QTextStream(stderr) << "bench_daily: " << e.message() << "\n";
         return 1;
