@@ -25,16 +25,24 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm)
         painter.drawLine(QPointF(line.from.x() * pxPerMm, line.from.y() * pxPerMm),
                          QPointF(line.to.x() * pxPerMm, line.to.y() * pxPerMm));
     }
+    // Neighbouring texts mostly share a font and a colour: set them only
+    // when they change (a year's report paints millions of texts).
+    const TextStyle *previous = nullptr;
     for (const PageText &text : page.texts) {
         if (text.text.isEmpty())
             continue;
         const TextStyle &style = text.style;
-        QFont font(style.family);
-        font.setPointSizeF(style.pointSize * fontScale);
-        font.setBold(style.bold);
-        font.setStyleStrategy(QFont::PreferAntialias);
-        painter.setFont(font);
-        painter.setPen(style.color);
+        if (!previous || previous->family != style.family || previous->pointSize != style.pointSize ||
+            previous->bold != style.bold) {
+            QFont font(style.family);
+            font.setPointSizeF(style.pointSize * fontScale);
+            font.setBold(style.bold);
+            font.setStyleStrategy(QFont::PreferAntialias);
+            painter.setFont(font);
+        }
+        if (!previous || previous->color != style.color)
+            painter.setPen(style.color);
+        previous = &style;
         const QRectF box(text.rect.x() * pxPerMm, text.rect.y() * pxPerMm, text.rect.width() * pxPerMm,
                          text.rect.height() * pxPerMm);
         // Texts are not clipped to their boxes: a wrapped second line shows
