@@ -25,16 +25,24 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm)
         painter.drawLine(QPointF(line.from.x() * pxPerMm, line.from.y() * pxPerMm),
                          QPointF(line.to.x() * pxPerMm, line.to.y() * pxPerMm));
     }
+    // Neighbouring texts mostly share a font and a colour: set them only
+    // when they change (a year's report paints millions of texts).
+    const TextStyle *previous = nullptr;
     for (const PageText &text : page.texts) {
         if (text.text.isEmpty())
             continue;
         const TextStyle &style = text.style;
-        QFont font(style.family);
-        font.setPointSizeF(style.pointSize * fontScale);
-        font.setBold(style.bold);
-        font.setStyleStrategy(QFont::PreferAntialias);
-        painter.setFont(font);
-        painter.setPen(style.color);
+        if (!previous || previous->family != style.family || previous->pointSize != style.pointSize ||
+            previous->bold != style.bold) {
+            QFont font(style.family);
+            font.setPointSizeF(style.pointSize * fontScale);
+            font.setBold(style.bold);
+            font.setStyleStrategy(QFont::PreferAntialias);
+            painter.setFont(font);
+        }
+        if (!previous || previous->color != style.color)
+            painter.setPen(style.color);
+        previous = &style;
         const QRectF box(text.rect.x() * pxPerMm, text.rect.y() * pxPerMm, text.rect.width() * pxPerMm,
                          text.rect.height() * pxPerMm);
         // Texts are not clipped to their boxes: a wrapped second line shows
@@ -47,17 +55,31 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm)
 
 void paintPages(QPainter &painter, const PageModel &model, double pxPerMm, int fromPage, int toPage)
 {
+    ModelPages pages(model);
+    paintPages(painter, pages, pxPerMm, fromPage, toPage);
+}
+
+void paintPages(QPainter &painter, Pages &pages, double pxPerMm, int fromPage, int toPage)
+{
+    pages.paginateAll();
     auto *device = dynamic_cast<QPagedPaintDevice *>(painter.device());
-    const int last = (toPage <= 0 || toPage > model.pages.size()) ? int(model.pages.size()) : toPage;
+    const int count = pages.pageCount();
+    const int last = (toPage <= 0 || toPage > count) ? count : toPage;
     const int first = std::max(fromPage, 1);
     for (int i = first; i <= last; ++i) {
         if (i > first && device)
             device->newPage();
-        paintPage(painter, model.pages.at(i - 1), pxPerMm);
+        paintPage(painter, pages.page(i - 1), pxPerMm);
     }
 }
 
 bool exportPdf(const PageModel &model, const QString &path, QString *error)
+{
+    ModelPages pages(model);
+    return exportPdf(pages, path, error);
+}
+
+bool exportPdf(Pages &pages, const QString &path, QString *error)
 {
     {
         QFile probe(path);
@@ -69,16 +91,16 @@ bool exportPdf(const PageModel &model, const QString &path, QString *error)
     }
     QPdfWriter writer(path);
     writer.setCreator(QStringLiteral("Velmora"));
-    writer.setTitle(model.title);
+    writer.setTitle(pages.title());
     writer.setPageLayout(
-        QPageLayout(QPageSize(model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPageLayout(QPageSize(pages.paperSize(), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) {
         if (error)
             *error = QStringLiteral("无法写入 %1").arg(QFileInfo(path).fileName());
         return false;
     }
-    paintPages(painter, model, writer.resolution() / 25.4);
+    paintPages(painter, pages, writer.resolution() / 25.4);
     painter.end();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "printing/pagemodel.h"
+#include "printing/pages.h"
 
 #include <QString>
 
@@ -16,10 +17,13 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm);
 
 // Every page through an open painter on a paged device (printer or PDF);
 // the device's origin must be the paper's corner.
+// Pages are laid out one at a time and dropped once painted.
 void paintPages(QPainter &painter, const PageModel &model, double pxPerMm, int fromPage = 1, int toPage = 0);
+void paintPages(QPainter &painter, Pages &pages, double pxPerMm, int fromPage = 1, int toPage = 0);
 
-// Writes the model as a PDF file of the model's paper size. False with the
-// reason when the file cannot be written.
+// Writes the pages as a PDF file of their paper size, one page at a time.
+// False with the reason when the file cannot be written.
 bool exportPdf(const PageModel &model, const QString &path, QString *error = nullptr);
+bool exportPdf(Pages &pages, const QString &path, QString *error = nullptr);
 
 } // namespace printing

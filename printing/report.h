@@ -1,9 +1,12 @@
 #pragma once
 #include "printing/pagemodel.h"
+#include "printing/pages.h"
 #include "printing/reporttemplate.h"
 
 #include <QMap>
 #include <QString>
+
+#include <memory>
 
 class DataSet;
 
@@ -17,7 +20,16 @@ class DataSet;
 // dataset is empty prints nothing, and a detail without rows prints neither
 // header nor footer. A band that no longer fits above the page footer starts
 // a new page. Without a master band the detail bands stand on their own.
+//
+// Bands have fixed heights, so where pages break needs no text: a first pass
+// (ReportPages::paginate) only counts band heights and keeps, per page, where
+// it starts (the band and its dataset row); a page is laid out from that when
+// asked for. prepare() lays out every page the same way, for small reports
+// (receipts) and tests; long reports go to the preview, the printer and PDF
+// files as ReportPages, so memory does not grow with the number of pages.
 namespace printing {
+
+class ReportPages;
 
 class Report
 {
@@ -32,7 +44,11 @@ public:
     void bind(const QString &name, const DataSet *dataSet);
     void setVariable(const QString &name, const QString &value);
 
+    // Every page laid out (through ReportPages).
     PageModel prepare() const;
+    // The pages laid out on demand. The bound datasets must outlive them and
+    // stay as they are.
+    std::unique_ptr<ReportPages> pages() const;
 
     // A value shown with a display format: "%W.Pf" (fixed) or "%W.Pn" (with
     // thousands separators), halves away from zero. Texts that are not
@@ -40,9 +56,38 @@ public:
     static QString formatValue(const QString &value, const QString &format);
 
 private:
+    friend class ReportPages;
     ReportTemplate m_template;
     QMap<QString, const DataSet *> m_dataSets;
     QMap<QString, QString> m_variables;
+};
+
+// A report's pages: paginated in one cheap pass (which may run in slices),
+// each page laid out when asked for. A few pages laid out last are kept, for
+// a preview that paints the same page again.
+class ReportPages : public Pages
+{
+public:
+    explicit ReportPages(const Report &report);
+    ~ReportPages() override;
+    ReportPages(const ReportPages &) = delete;
+    ReportPages &operator=(const ReportPages &) = delete;
+
+    QString title() const override;
+    QSizeF paperSize() const override;
+    QMarginsF margins() const override;
+    int pageCount() const override;
+    bool paginated() const override;
+    bool paginate(int pages) override;
+    Page page(int index) const override;
+    QStringList problems() const override;
+
+    class Layout;
+
+private:
+    Report m_report;
+    std::unique_ptr<Layout> m_layout;
+    mutable QList<std::pair<int, Page>> m_recent; // the pages laid out last
 };
 
 } // namespace printing

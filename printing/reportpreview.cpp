@@ -3,9 +3,12 @@
 #include "ui/modal.h"
 #include "ui/prompt.h"
 #include "printing/pagepainter.h"
+#include "printing/report.h"
 #include "ui/filedialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +24,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,11 +33,12 @@ namespace printing {
 namespace {
 // Prints on a configured printer (its page range respected); false when the
 // printer cannot start.
-bool printPages(const PageModel &model, QPrinter &printer)
+bool printPages(Pages &pages, QPrinter &printer)
 {
     printer.setFullPage(true); // our positions count from the paper's corner
+    pages.paginateAll();
     int from = 1;
-    int to = int(model.pages.size());
+    int to = pages.pageCount();
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = printer.fromPage();
         to = printer.toPage() > 0 ? printer.toPage() : to;
@@ -41,7 +46,7 @@ bool printPages(const PageModel &model, QPrinter &printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    paintPages(painter, model, printer.resolution() / 25.4, from, to);
+    paintPages(painter, pages, printer.resolution() / 25.4, from, to);
     painter.end();
     return true;
 }
@@ -61,12 +66,12 @@ class PageView : public QWidget
 public:
     explicit PageView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent, false); }
 
-    void display(const PageModel *model, int page, int zoom)
+    void display(const Pages *pages, int page, int zoom)
     {
-        m_model = model;
+        m_pages = pages;
         m_page = page;
         m_zoom = zoom;
-        const QSizeF paper = model->paperSize * pxPerMm();
+        const QSizeF paper = pages->paperSize() * pxPerMm();
         setFixedSize(int(paper.width()) + 2 * Desk, int(paper.height()) + 2 * Desk);
         update();
     }
@@ -77,31 +82,44 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        if (!m_model)
+        if (!m_pages)
             return;
-        const QSizeF paper = m_model->paperSize * pxPerMm();
+        const QSizeF paper = m_pages->paperSize() * pxPerMm();
         const QRectF sheet(Desk, Desk, paper.width(), paper.height());
         painter.fillRect(sheet.translated(3, 3), QColor(0, 0, 0, 60)); // shadow
         painter.fillRect(sheet, Qt::white);
         painter.setPen(QColor(160, 160, 160));
         painter.drawRect(sheet);
-        if (m_page < 1 || m_page > m_model->pages.size())
+        if (m_page < 1 || m_page > m_pages->pageCount())
             return;
         painter.translate(sheet.topLeft());
-        paintPage(painter, m_model->pages.at(m_page - 1), pxPerMm());
+        paintPage(painter, m_pages->page(m_page - 1), pxPerMm());
     }
 
 private:
-    const PageModel *m_model = nullptr;
+    const Pages *m_pages = nullptr;
     int m_page = 1;
     int m_zoom = 100;
 };
 
 ReportPreview::ReportPreview(QWidget *parent, PageModel model)
-    : QDialog(parent), m_model(std::move(model)), m_printer(QPrinter::HighResolution), m_zoomStep(HundredPercent)
+    : ReportPreview(parent, std::make_unique<ModelPages>(std::move(model)))
 {
+}
+
+ReportPreview::ReportPreview(QWidget *parent, std::unique_ptr<Pages> pages)
+    : QDialog(parent), m_pages(std::move(pages)), m_printer(QPrinter::HighResolution), m_zoomStep(HundredPercent)
+{
+    // A short report is paginated before it shows; a long one goes on in
+    // slices once its first pages are known.
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_pages->paginate(256) && clock.elapsed() < 50) {
+        }
+    }
     setObjectName(QStringLiteral("reportPreview"));
-    setWindowTitle(QStringLiteral("打印预览 - %1").arg(m_model.title));
+    setWindowTitle(QStringLiteral("打印预览 - %1").arg(m_pages->title()));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setSizeGripEnabled(true);
 
@@ -111,8 +129,8 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
         m_printer.setPrinterName(defaultPrinter);
     m_printer.setFullPage(true);
     m_printer.setPageLayout(
-        QPageLayout(QPageSize(m_model.paperSize, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    m_printer.setDocName(m_model.title);
+        QPageLayout(QPageSize(m_pages->paperSize(), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    m_printer.setDocName(m_pages->title());
 
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("previewToolBar"));
@@ -180,6 +198,8 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
     layout->addWidget(m_scroll, 1);
 
     refresh();
+    if (!m_pages->paginated())
+        QTimer::singleShot(0, this, &ReportPreview::paginateSlice);
     // Wide enough for the whole width of the paper at 100 %.
     const QSize want(m_view->width() + 40, 900);
     const QRect screen = (parent ? parent->screen() : QWidget::screen())->availableGeometry();
@@ -187,6 +207,33 @@ ReportPreview::ReportPreview(QWidget *parent, PageModel model)
 }
 
 ReportPreview::~ReportPreview() = default;
+
+PageModel ReportPreview::pageModel() const
+{
+    return m_pages->toModel();
+}
+
+void ReportPreview::paginateSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    while (!(done = m_pages->paginate(256)) && clock.elapsed() < 30) {
+    }
+    refresh();
+    if (!done)
+        QTimer::singleShot(0, this, &ReportPreview::paginateSlice);
+}
+
+void ReportPreview::paginateAll()
+{
+    if (m_pages->paginated())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_pages->paginateAll();
+    QApplication::restoreOverrideCursor();
+    refresh();
+}
 
 QToolButton *ReportPreview::addButton(QWidget *bar, const QString &name, const QString &text, const QString &accessible,
                                       void (ReportPreview::*slot)())
@@ -212,14 +259,16 @@ int ReportPreview::zoom() const
 
 void ReportPreview::refresh()
 {
-    m_view->display(&m_model, m_page, zoom());
+    m_view->display(m_pages.get(), m_page, zoom());
     const int count = std::max(pageCount(), 1);
-    m_pageLabel->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(m_page).arg(count));
+    const bool known = m_pages->paginated();
+    m_pageLabel->setText(known ? QStringLiteral("第 %1 页 / 共 %2 页").arg(m_page).arg(count)
+                               : QStringLiteral("第 %1 页 / 正在分页 %2…").arg(m_page).arg(count));
     m_zoomLabel->setText(QStringLiteral("%1%").arg(zoom()));
     m_first->setEnabled(m_page > 1);
     m_previous->setEnabled(m_page > 1);
-    m_next->setEnabled(m_page < pageCount());
-    m_last->setEnabled(m_page < pageCount());
+    m_next->setEnabled(m_page < pageCount() || !known);
+    m_last->setEnabled(m_page < pageCount() || !known);
     m_zoomIn->setEnabled(m_zoomStep + 1 < ZoomStepCount);
     m_zoomOut->setEnabled(m_zoomStep > 0);
 }
@@ -255,10 +304,13 @@ void ReportPreview::previousPage()
 }
 void ReportPreview::nextPage()
 {
+    if (m_page >= pageCount())
+        m_pages->paginate(1);
     showPage(m_page + 1);
 }
 void ReportPreview::lastPage()
 {
+    paginateAll();
     showPage(pageCount());
 }
 
@@ -267,10 +319,11 @@ void ReportPreview::printReport()
     QPrintDialog dialog(&m_printer, this);
     dialog.setObjectName(QStringLiteral("printDialog"));
     dialog.setWindowTitle(QStringLiteral("打印"));
+    paginateAll();
     dialog.setMinMax(1, std::max(pageCount(), 1));
     if (modal::exec(&dialog) != QDialog::Accepted)
         return;
-    if (!printPages(m_model, m_printer))
+    if (!printPages(*m_pages, m_printer))
         prompt::warn(this, QStringLiteral("打印机无法开始打印!"));
 }
 
@@ -292,17 +345,27 @@ void ReportPreview::exportToPdf()
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
-    dialog->selectFile(m_model.title + QStringLiteral(".pdf"));
+    dialog->selectFile(m_pages->title() + QStringLiteral(".pdf"));
     if (modal::exec(dialog.get()) != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
     QString error;
-    if (!exportPdf(m_model, dialog->selectedFiles().first(), &error))
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = exportPdf(*m_pages, dialog->selectedFiles().first(), &error);
+    QApplication::restoreOverrideCursor();
+    refresh();
+    if (!written)
         prompt::warn(this, QStringLiteral("导出PDF失败:%1").arg(error));
 }
 
 int preview(QWidget *parent, const PageModel &model)
 {
     ReportPreview window(parent, model);
+    return modal::exec(&window);
+}
+
+int preview(QWidget *parent, const Report &report)
+{
+    ReportPreview window(parent, report.pages());
     return modal::exec(&window);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 #include "printing/pagemodel.h"
+#include "printing/pages.h"
 
 #include <QDialog>
 #include <QPrinter>
+
+#include <memory>
 
 class QLabel;
 class QScrollArea;
@@ -12,21 +15,30 @@ class QWidget;
 namespace printing {
 
 class PageView;
+class Report;
 
 // The report preview: one page at a time on a grey desk, opened at 100 %,
 // with printing (the system's print dialog, the default printer chosen),
 // page setup, zoom, page navigation and export to PDF. Shown modally through
 // modal::exec; it returns when the operator closes it.
+//
+// It lays out only the page it shows: a long report's first page shows at
+// once, while the page breaks are found in slices from the event loop (the
+// page label says so until the count is known). Printing and PDF lay out and
+// paint one page at a time.
 class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
     ReportPreview(QWidget *parent, PageModel model);
+    ReportPreview(QWidget *parent, std::unique_ptr<Pages> pages);
     ~ReportPreview() override;
 
-    const PageModel &pageModel() const { return m_model; }
+    // Every page laid out: for small reports and tests.
+    PageModel pageModel() const;
+    Pages &pages() const { return *m_pages; }
     int currentPage() const { return m_page; } // 1-based
-    int pageCount() const { return int(m_model.pages.size()); }
+    int pageCount() const { return m_pages->pageCount(); } // so far while paginating
     int zoom() const; // percent
     QPrinter &printer() { return m_printer; }
 
@@ -47,8 +59,10 @@ private:
     void showPage(int page);
     void setZoomStep(int step);
     void refresh();
+    void paginateSlice();
+    void paginateAll();
 
-    PageModel m_model;
+    std::unique_ptr<Pages> m_pages;
     QPrinter m_printer;
     int m_page = 1;
     int m_zoomStep = 0;
@@ -66,5 +80,7 @@ private:
 
 // Shows a laid-out report in a fresh preview, modally; returns when closed.
 int preview(QWidget *parent, const PageModel &model);
+// Shows a report, its pages laid out as they are shown; returns when closed.
+int preview(QWidget *parent, const Report &report);
 
 } // namespace printing

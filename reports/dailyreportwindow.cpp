@@ -256,7 +256,7 @@ void DailyReportWindow::printReport()
         report.bind(QStringLiteral("huizong"), m_summary);
         for (const auto &[name, value] : dailyreport::reportVariables(m_totals))
             report.setVariable(name, value);
-        printing::preview(this, report.prepare());
+        printing::preview(this, report);
     });
 }
 
