@@ -713,7 +713,7 @@ private slots:
         DataSet rows(deskSession()->connection);
         rows.open(sql);
         QList<DataSetExport::Column> columns;
-        for (const QString &name : {"截止日期", "金额", "单价", "费用", "单号"})
+        for (const QString &name : QStringList{"截止日期", "金额", "单价", "费用", "单号"})
             columns << DataSetExport::Column{rows.fieldIndex(name), name};
         const QString streamed = folder.filePath("streamed.csv");
         {
