@@ -154,8 +154,8 @@ Shift load(Connection &connection, const QString &operatorName, const QDateTime 
     Shift shift;
     shift.operatorName = operatorName;
     shift.end = now.toString(Stamp);
-    const QString previous =
-        single(connection, QStringLiteral("select max(结束时间) as 结束时间 from jiaoban where 操作人 = ") + q(operatorName));
+    const QString previous = single(
+        connection, QStringLiteral("select max(结束时间) as 结束时间 from jiaoban where 操作人 = ") + q(operatorName));
     if (!previous.isEmpty()) {
         shift.start = textutil::wallClock(previous);
         shift.afterPreviousClose = true;
@@ -190,8 +190,8 @@ QString overlapText()
     return QStringLiteral("这个班次已经由另一台前台结账了(同一操作员),这次结账没有保存。请关闭窗口,查看交班记录。");
 }
 
-Outcome close(Connection &connection, const Shift &shift, const QMap<QString, QString> &counted,
-              const QString &remark, const QDateTime &now)
+Outcome close(Connection &connection, const Shift &shift, const QMap<QString, QString> &counted, const QString &remark,
+              const QDateTime &now)
 {
     for (auto it = counted.constBegin(); it != counted.constEnd(); ++it) {
         const QString refusal = countedRefusal(it.key(), it.value());
@@ -213,9 +213,10 @@ Outcome close(Connection &connection, const Shift &shift, const QMap<QString, QS
     if (!latest.isEmpty() && (latest > shift.start || !shift.afterPreviousClose))
         return {0, overlapText()};
 
-    connection.exec(QStringLiteral("insert into jiaoban (操作人, 开始时间, 结束时间, 备注, 结账时间) values (%1, %2, %3, "
-                                   "%4, %5)")
-                        .arg(who, q(shift.start), q(end), q(textutil::trim(remark)), q(end)));
+    connection.exec(
+        QStringLiteral("insert into jiaoban (操作人, 开始时间, 结束时间, 备注, 结账时间) values (%1, %2, %3, "
+                       "%4, %5)")
+            .arg(who, q(shift.start), q(end), q(textutil::trim(remark)), q(end)));
     const qint64 id = single(connection, QStringLiteral("select id from jiaoban where 操作人 = ") + who +
                                              QStringLiteral(" and 开始时间 = ") + q(shift.start))
                           .toLongLong();
@@ -232,13 +233,14 @@ Outcome close(Connection &connection, const Shift &shift, const QMap<QString, QS
         const Money diff = countedMoney - figures.net();
         totalDifference += diff;
         connection.exec(
-            QStringLiteral("insert into jiaobanmx (交班id, 方式, 收费, 退费, 实点, 差额) values (%1, %2, %3, %4, %5, %6)")
+            QStringLiteral(
+                "insert into jiaobanmx (交班id, 方式, 收费, 退费, 实点, 差额) values (%1, %2, %3, %4, %5, %6)")
                 .arg(QString::number(id), q(figures.method), figures.charges.exactText(), figures.refunds.exactText(),
                      countedMoney.exactText(), diff.exactText()));
     }
-    writeLogLine(connection, QStringLiteral("%1,进行了交班结账的操作!(编号 %2,%3 至 %4,差额合计 %5)")
-                                 .arg(shift.operatorName, QString::number(id), shift.start, end,
-                                      totalDifference.fixed2()));
+    writeLogLine(connection,
+                 QStringLiteral("%1,进行了交班结账的操作!(编号 %2,%3 至 %4,差额合计 %5)")
+                     .arg(shift.operatorName, QString::number(id), shift.start, end, totalDifference.fixed2()));
     transaction.commit();
     return {id, QString()};
 }
@@ -283,16 +285,17 @@ QString recordsStatement(Connection &connection, const QDate &start, const QDate
     for (const char *column : {"收费", "退费", "实点", "差额"})
         sums << exactSum(connection, QStringLiteral("m.") + QString::fromUtf8(column)) + QStringLiteral(" as ") +
                     QString::fromUtf8(column);
-    return QStringLiteral("select j.id, j.操作人, j.开始时间, j.结束时间, %1, j.备注 from jiaoban j left join jiaobanmx m "
-                          "on m.交班id = j.id where j.结束时间 >= %2 and j.结束时间 <= %3 group by j.id, j.操作人, "
-                          "j.开始时间, j.结束时间, j.备注 order by j.结束时间 desc, j.id desc")
+    return QStringLiteral(
+               "select j.id, j.操作人, j.开始时间, j.结束时间, %1, j.备注 from jiaoban j left join jiaobanmx m "
+               "on m.交班id = j.id where j.结束时间 >= %2 and j.结束时间 <= %3 group by j.id, j.操作人, "
+               "j.开始时间, j.结束时间, j.备注 order by j.结束时间 desc, j.id desc")
         .arg(sums.join(QStringLiteral(", ")), q(textutil::dayStart(start)), q(textutil::dayEnd(end)));
 }
 
 QString methodsStatement(qint64 closeId)
 {
-    return QStringLiteral("select 方式, 收费, 退费, 实点, 差额 from jiaobanmx where 交班id = ") + QString::number(closeId) +
-           QStringLiteral(" order by id");
+    return QStringLiteral("select 方式, 收费, 退费, 实点, 差额 from jiaobanmx where 交班id = ") +
+           QString::number(closeId) + QStringLiteral(" order by id");
 }
 
 QString recordsTotalLine(const DataSet &closes)

@@ -80,8 +80,8 @@ QString overlapText();
 // nothing. `counted` maps each method to its counted text; a method without
 // one counts as 0. Refuses (stores nothing) a counted text that is no plain
 // amount and a shift that overlaps a close of the same operator. Throws DbError.
-Outcome close(Connection &connection, const Shift &shift, const QMap<QString, QString> &counted,
-              const QString &remark, const QDateTime &now);
+Outcome close(Connection &connection, const Shift &shift, const QMap<QString, QString> &counted, const QString &remark,
+              const QDateTime &now);
 
 QString templateFileName();
 // The close slip of a stored close. Throws DbError (also for a template that cannot be read).

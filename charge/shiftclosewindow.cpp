@@ -49,7 +49,8 @@ ShiftCloseWindow::ShiftCloseWindow(QWidget *parent) : FormDialog(parent)
     const QStringList captions = {QStringLiteral("收费方式"), QStringLiteral("收费"),     QStringLiteral("退费"),
                                   QStringLiteral("应交"),     QStringLiteral("实点金额"), QStringLiteral("差额")};
     for (int c = 0; c < captions.size(); ++c) {
-        QLabel *caption = cell(captions[c], c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+        QLabel *caption =
+            cell(captions[c], c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
         look::setPixels(caption, 14, true);
         table->addWidget(caption, 0, c);
     }
@@ -127,8 +128,8 @@ void ShiftCloseWindow::onFirstShow()
 void ShiftCloseWindow::loadShift()
 {
     m_shift = shiftclose::load(deskSession()->connection, shared.currentOperator, appclock::now());
-    periodLabel->setText(QStringLiteral("操作员:%1    班次:%2 至 %3")
-                             .arg(m_shift.operatorName, m_shift.start, m_shift.end));
+    periodLabel->setText(
+        QStringLiteral("操作员:%1    班次:%2 至 %3").arg(m_shift.operatorName, m_shift.start, m_shift.end));
 }
 
 void ShiftCloseWindow::showDifferences()

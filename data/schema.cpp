@@ -193,8 +193,7 @@ QStringList createStatements(Engine engine)
                << QStringLiteral("create index tuifei_用户id on tuifei (用户id)")
                << QStringLiteral("create index yonghu_房号 on yonghu (房号)")
                << QStringLiteral("create index users_用户名 on users (用户名)")
-               << QStringLiteral("create index log_datetime on log (datetime)")
-               << openVouchersIndexStatement(false);
+               << QStringLiteral("create index log_datetime on log (datetime)") << openVouchersIndexStatement(false);
     statements << shiftCloseStatements(engine, false);
     if (engine == Engine::Postgres) {
         // "单号 like '%35%'" on the integer voucher key: compare its decimal text.

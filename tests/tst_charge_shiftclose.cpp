@@ -105,9 +105,10 @@ class TestShiftClose : public QObject
     }
     void refund(const QString &time, const QString &amount, const QString &method, const QString &who = Cashier)
     {
-        testdb::exec(QStringLiteral("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values (%1, %2, %3, %4, %5)")
-                         .arg(textutil::quote(who), textutil::quote(stamp(time)), QString::number(owner), amount,
-                              textutil::quote(method)));
+        testdb::exec(
+            QStringLiteral("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values (%1, %2, %3, %4, %5)")
+                .arg(textutil::quote(who), textutil::quote(stamp(time)), QString::number(owner), amount,
+                     textutil::quote(method)));
     }
 
 private slots:
@@ -137,12 +138,12 @@ private slots:
                                     << "0.00";
         QTest::newRow("several methods, above, equal and below")
             << QStringList{"charge 09:15:00 100.10 现金", "charge 10:00:00 50.25 现金", "charge 11:30:00 300 银行卡",
-                           "charge 12:00:00 88.8 二维码",  "refund 13:00:00 20 现金",   "refund 14:00:00 5.5 支付宝",
+                           "charge 12:00:00 88.8 二维码", "refund 13:00:00 20 现金",    "refund 14:00:00 5.5 支付宝",
                            "charge 15:00:00 66.6 挂账"}
             << QStringList{"现金=130.35", "银行卡=310", "二维码=88", "支付宝=0", "挂账=66.61"} << stamp("09:15:00")
-            << QStringList{"现金 150.35 20.00 130.35 0.00",  "银行卡 300.00 0.00 310.00 10.00",
-                           "二维码 88.80 0.00 88.00 -0.80",  "微信 0.00 0.00 0.00 0.00",
-                           "支付宝 0.00 5.50 0.00 5.50",     "挂账 66.60 0.00 66.61 0.01"}
+            << QStringList{"现金 150.35 20.00 130.35 0.00", "银行卡 300.00 0.00 310.00 10.00",
+                           "二维码 88.80 0.00 88.00 -0.80", "微信 0.00 0.00 0.00 0.00",
+                           "支付宝 0.00 5.50 0.00 5.50",    "挂账 66.60 0.00 66.61 0.01"}
             << "14.71";
         QTest::newRow("a deposit charged in the shift before, refunded in this one")
             << QStringList{"charge 08:00:00 2000 现金", "close 09:00:00", "charge 09:00:00 5 现金",
@@ -158,13 +159,13 @@ private slots:
             << QStringList{"现金 10.00 0.00 9.99 -0.01", "银行卡 0.00 0.00 0.00 0.00", "二维码 0.00 0.00 0.00 0.00",
                            "微信 0.00 0.00 0.00 0.00", "支付宝 0.00 0.00 0.00 0.00"}
             << "-0.01";
-        QTest::newRow("exact decimals")
-            << QStringList{"charge 09:00:00 0.1 现金", "charge 09:01:00 0.2 现金", "charge 09:02:00 0.1 现金",
-                           "charge 09:03:00 0.7 现金"}
-            << QStringList{"现金=1.1", "银行卡=0.004"} << stamp("09:00:00")
-            << QStringList{"现金 1.10 0.00 1.10 0.00", "银行卡 0.00 0.00 0.00 0.00", "二维码 0.00 0.00 0.00 0.00",
-                           "微信 0.00 0.00 0.00 0.00", "支付宝 0.00 0.00 0.00 0.00"}
-            << "0.00";
+        QTest::newRow("exact decimals") << QStringList{"charge 09:00:00 0.1 现金", "charge 09:01:00 0.2 现金",
+                                                       "charge 09:02:00 0.1 现金", "charge 09:03:00 0.7 现金"}
+                                        << QStringList{"现金=1.1", "银行卡=0.004"} << stamp("09:00:00")
+                                        << QStringList{"现金 1.10 0.00 1.10 0.00", "银行卡 0.00 0.00 0.00 0.00",
+                                                       "二维码 0.00 0.00 0.00 0.00", "微信 0.00 0.00 0.00 0.00",
+                                                       "支付宝 0.00 0.00 0.00 0.00"}
+                                        << "0.00";
     }
     void shifts()
     {
@@ -181,9 +182,10 @@ private slots:
             else if (p[0] == "refund")
                 refund(p[1], p[2], p[3], who);
             else
-                testdb::exec(QStringLiteral("insert into jiaoban (操作人, 开始时间, 结束时间, 结账时间) values (%1, %2, %3, %3)")
-                                 .arg(textutil::quote(Cashier), textutil::quote(stamp("07:00:00")),
-                                      textutil::quote(stamp(p[1]))));
+                testdb::exec(
+                    QStringLiteral("insert into jiaoban (操作人, 开始时间, 结束时间, 结账时间) values (%1, %2, %3, %3)")
+                        .arg(textutil::quote(Cashier), textutil::quote(stamp("07:00:00")),
+                             textutil::quote(stamp(p[1]))));
         }
         Connection &connection = deskSession()->connection;
         const shiftclose::Shift shift = shiftclose::load(connection, Cashier, at("18:00:00"));
@@ -206,8 +208,8 @@ private slots:
         QCOMPARE(storedRows(outcome.id), rows);
         QCOMPARE(testdb::column("select 操作人 || '|' || 备注 from jiaoban where id = " + QString::number(outcome.id)),
                  QStringList{Cashier + "|抽屉钥匙已交"});
-        QCOMPARE(textutil::wallClock(testdb::scalar("select 开始时间 from jiaoban where id = " +
-                                                     QString::number(outcome.id))),
+        QCOMPARE(textutil::wallClock(
+                     testdb::scalar("select 开始时间 from jiaoban where id = " + QString::number(outcome.id))),
                  start);
         QCOMPARE(QString::number(testdb::scalar("select count(*) from log").toInt() - logBefore.toInt()), "1");
         QVERIFY(testdb::scalar("select content from log where content like '%交班结账%'")
@@ -265,7 +267,8 @@ private slots:
         const shiftclose::Shift other = shiftclose::load(connection, Cashier, at("17:30:00"));
         QVERIFY(shiftclose::close(connection, other, {{"现金", "10"}}, QString(), at("17:30:00")).id > 0);
         const QString log = testdb::scalar("select count(*) from log");
-        const shiftclose::Outcome outcome = shiftclose::close(connection, shift, {{"现金", "10"}}, QString(), at("18:00:00"));
+        const shiftclose::Outcome outcome =
+            shiftclose::close(connection, shift, {{"现金", "10"}}, QString(), at("18:00:00"));
         QCOMPARE(outcome.id, 0);
         QCOMPARE(outcome.refusal, shiftclose::overlapText());
         QCOMPARE(testdb::scalar("select count(*) from jiaoban"), "1");

@@ -99,9 +99,8 @@ private slots:
             totalAfter = control<QLabel>(d, "lbl2")->text();
             control<QPushButton>(d, "btn1")->click();
         });
-        ui->onWindow("reportPreview", [&](QDialog *d) {
-            slip = qobject_cast<printing::ReportPreview *>(d)->pageModel();
-        });
+        ui->onWindow("reportPreview",
+                     [&](QDialog *d) { slip = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
         menu("N15");
         QCOMPARE(ui->windowsOpened, QStringList({"TForm23", "reportPreview"}));
         QCOMPARE(ui->shown(), QStringList());
@@ -123,9 +122,15 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("sign") << "edt1" << "-3" << "“实点金额(现金)”应为不带正负号的数字(只有数字和一个小数点),小数点前最多12位";
-        QTest::newRow("two points") << "edt2" << "1.2.3" << "“实点金额(银行卡)”应为不带正负号的数字(只有数字和一个小数点),小数点前最多12位";
-        QTest::newRow("left empty") << "edt5" << "" << "“实点金额(支付宝)”应为不带正负号的数字(只有数字和一个小数点),小数点前最多12位";
+        QTest::newRow("sign") << "edt1"
+                              << "-3"
+                              << "“实点金额(现金)”应为不带正负号的数字(只有数字和一个小数点),小数点前最多12位";
+        QTest::newRow("two points") << "edt2"
+                                    << "1.2.3"
+                                    << "“实点金额(银行卡)”应为不带正负号的数字(只有数字和一个小数点),小数点前最多12位";
+        QTest::newRow("left empty") << "edt5"
+                                    << ""
+                                    << "“实点金额(支付宝)”应为不带正负号的数字(只有数字和一个小数点),小数点前最多12位";
     }
     void countedBoxRefused()
     {
@@ -186,9 +191,8 @@ private slots:
             fixture::clickRow(closes, row);
             control<QPushButton>(d, "btn3")->click();
         });
-        ui->onWindow("reportPreview", [&](QDialog *d) {
-            printed = slipText(qobject_cast<printing::ReportPreview *>(d)->pageModel());
-        });
+        ui->onWindow("reportPreview",
+                     [&](QDialog *d) { printed = slipText(qobject_cast<printing::ReportPreview *>(d)->pageModel()); });
         menu("N16");
         QCOMPARE(operators, QStringList({"系统管理员", "收费员"}));
         QCOMPARE(methods, QStringList({"现金", "银行卡", "二维码", "微信", "支付宝"}));
@@ -210,8 +214,10 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("window");
-        QTest::newRow("交班结账") << "N15" << "TForm23";
-        QTest::newRow("交班记录") << "N16" << "TForm24";
+        QTest::newRow("交班结账") << "N15"
+                                  << "TForm23";
+        QTest::newRow("交班记录") << "N16"
+                                  << "TForm24";
     }
     void databaseWithoutTheTables()
     {

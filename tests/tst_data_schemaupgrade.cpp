@@ -84,9 +84,9 @@ QString cleanUpPlan()
 {
     Connection &connection = deskSession()->connection;
     DataSet plan(connection);
-    plan.open((connection.engine() == Engine::Postgres ? QStringLiteral("explain ")
-                                                       : QStringLiteral("explain query plan ")) +
-              drafts::openVouchersStatement());
+    plan.open(
+        (connection.engine() == Engine::Postgres ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) +
+        drafts::openVouchersStatement());
     QStringList lines;
     for (int row = 0; row < plan.recordCount(); ++row)
         lines << plan.textAt(row, int(plan.fieldNames().size()) - 1);
@@ -119,8 +119,9 @@ private slots:
 
         const Run first = setupTool({"--upgrade", session->connectionString});
         QVERIFY2(first.exitCode == 0, qPrintable(first.err));
-        QVERIFY2(first.out.contains("已加入:jiaoban、jiaobanmx、jiaoban_操作人_开始时间、jiaoban_结束时间、jiaobanmx_交班id、"
-                                    "dlyndx_open"),
+        QVERIFY2(first.out.contains(
+                     "已加入:jiaoban、jiaobanmx、jiaoban_操作人_开始时间、jiaoban_结束时间、jiaobanmx_交班id、"
+                     "dlyndx_open"),
                  qPrintable(first.out));
         QVERIFY(shiftclose::hasTables(deskSession()->connection));
         QCOMPARE(schemaupgrade::missing(deskSession()->connection), QStringList());
@@ -161,10 +162,11 @@ private slots:
             QCOMPARE(schemaupgrade::upgrade(deskSession()->connection).contains("dlyndx_open"), true);
         }
         const qint64 owner = fixture::addOwner("钱七", "3-301");
-        testdb::exec(QStringLiteral("insert into dlyndx (用户id, 状态, 收费日期, 收费金额, 收费方式, 收费人员) select %1, '1', "
-                                    "'2026-03-01 09:00:00', n, '现金', '收费员' from %2")
-                         .arg(owner)
-                         .arg(testdb::series(4000)));
+        testdb::exec(
+            QStringLiteral("insert into dlyndx (用户id, 状态, 收费日期, 收费金额, 收费方式, 收费人员) select %1, '1', "
+                           "'2026-03-01 09:00:00', n, '现金', '收费员' from %2")
+                .arg(owner)
+                .arg(testdb::series(4000)));
         QList<qint64> open;
         for (int i = 0; i < 5; ++i)
             open << fixture::addVoucher(owner);

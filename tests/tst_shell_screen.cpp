@@ -212,10 +212,10 @@ private slots:
         add("交班记录", "TForm24", [] {
             // One close to list: the administrator's shift of the fixture.
             Connection &connection = deskSession()->connection;
-            shiftclose::close(connection, shiftclose::load(connection, QStringLiteral("系统管理员"), appclock::now()),
-                              {{QStringLiteral("现金"), QStringLiteral("100")},
-                               {QStringLiteral("银行卡"), QStringLiteral("3847.5")}},
-                              QStringLiteral("零钱备用金 200 元已交接"), appclock::now());
+            shiftclose::close(
+                connection, shiftclose::load(connection, QStringLiteral("系统管理员"), appclock::now()),
+                {{QStringLiteral("现金"), QStringLiteral("100")}, {QStringLiteral("银行卡"), QStringLiteral("3847.5")}},
+                QStringLiteral("零钱备用金 200 元已交接"), appclock::now());
             modal::open<ShiftRecordsWindow>(nullptr);
         });
         add("收据预览", "reportPreview", [this] {
