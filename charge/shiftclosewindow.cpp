@@ -167,16 +167,20 @@ void ShiftCloseWindow::onCloseShiftClicked()
         }
         counted.insert(method, countedEdits.at(i)->text());
     }
-    prompt::guard(this, [&] {
-        const shiftclose::Outcome outcome =
-            shiftclose::close(deskSession()->connection, m_shift, counted, remarkEdit->text(), appclock::now());
-        if (!outcome.refusal.isEmpty()) {
-            prompt::warn(this, outcome.refusal);
-            return;
-        }
-        printing::preview(this, shiftclose::slip(deskSession()->connection, outcome.id));
-        accept();
-    });
+    shiftclose::Outcome outcome;
+    if (!prompt::guard(this, [&] {
+            outcome =
+                shiftclose::close(deskSession()->connection, m_shift, counted, remarkEdit->text(), appclock::now());
+        }))
+        return; // nothing stored: the window stays for another try
+    if (!outcome.refusal.isEmpty()) {
+        prompt::warn(this, outcome.refusal);
+        return;
+    }
+    // The close is stored: the window goes even when the slip cannot be
+    // shown (交班记录 reprints it).
+    prompt::guard(this, [&] { printing::preview(this, shiftclose::slip(deskSession()->connection, outcome.id)); });
+    accept();
 }
 
 void ShiftCloseWindow::onExitClicked()

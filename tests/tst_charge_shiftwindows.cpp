@@ -154,6 +154,31 @@ private slots:
         QCOMPARE(testdb::scalar("select count(*) from jiaoban"), "0");
     }
 
+    // A close the database refuses halfway: the error box, nothing stored
+    // (not even the close's own row or log entry), the window stays.
+    void databaseErrorStoresNothing()
+    {
+        logIn("收费员");
+        const QString log = testdb::scalar("select count(*) from log");
+        testdb::refuse("insert", "jiaobanmx", "no room for the methods");
+        bool stillOpen = false;
+        ui->onWindow("TForm23", [&](QDialog *d) {
+            for (const char *name : {"edt1", "edt2", "edt3", "edt4", "edt5"})
+                control<QLineEdit>(d, name)->setText("0");
+            control<QPushButton>(d, "btn1")->click();
+            stillOpen = d->isVisible();
+        });
+        menu("N15");
+        testdb::dropRefusal("jiaobanmx");
+        QCOMPARE(ui->windowsOpened, QStringList({"TForm23"}));
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
+        QVERIFY2(ui->messages[0].text.contains("no room for the methods"), qPrintable(ui->messages[0].text));
+        QVERIFY(stillOpen);
+        QCOMPARE(testdb::scalar("select count(*) from jiaoban"), "0");
+        QCOMPARE(testdb::scalar("select count(*) from log"), log);
+    }
+
     void recordsAndReprint_data()
     {
         QTest::addColumn<QString>("who");
