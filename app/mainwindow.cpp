@@ -25,6 +25,8 @@
 #include "reports/logwindow.h"
 #include "reports/chargedetailswindow.h"
 #include "reports/receivableswindow.h"
+#include "charge/shiftclosewindow.h"
+#include "reports/shiftrecordswindow.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -57,12 +59,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     QMenu *business = mainMenu->addMenu(QStringLiteral("【业务办理】"));
     business->setObjectName(QStringLiteral("N2"));
     addMenuItem(business, QStringLiteral("N4"), QStringLiteral("前台收费"), &MainWindow::openFrontDeskIfPermitted);
+    addMenuItem(business, QStringLiteral("N15"), QStringLiteral("交班结账"), &MainWindow::openShiftClose);
     QMenu *queries = mainMenu->addMenu(QStringLiteral("【信息查询】"));
     queries->setObjectName(QStringLiteral("N6"));
     addMenuItem(queries, QStringLiteral("N7"), QStringLiteral("报表查询"), &MainWindow::openDailyReport);
     addMenuItem(queries, QStringLiteral("N5"), QStringLiteral("应收查询"), &MainWindow::openReceivables);
     addMenuItem(queries, QStringLiteral("N14"), QStringLiteral("单据查询"), &MainWindow::openVoucherLookup);
-    addMenuItem(queries, QStringLiteral("N15"), QStringLiteral("欠费查询"), &MainWindow::openArrears);
+    addMenuItem(queries, QStringLiteral("N16"), QStringLiteral("交班记录"), &MainWindow::openShiftRecords);
+    addMenuItem(queries, QStringLiteral("N17"), QStringLiteral("欠费查询"), &MainWindow::openArrears);
     QMenu *system = mainMenu->addMenu(QStringLiteral("【系统】"));
     system->setObjectName(QStringLiteral("N8"));
     addMenuItem(system, QStringLiteral("N9"), QStringLiteral("关于系统"), &MainWindow::openAbout);
@@ -323,4 +327,16 @@ void MainWindow::openAbout()
 void MainWindow::exitProgram()
 {
     close();
+}
+
+void MainWindow::openShiftClose()
+{
+    if (rights::permit(this, permissions::Command::ShiftClose))
+        modal::open<ShiftCloseWindow>(this);
+}
+
+void MainWindow::openShiftRecords()
+{
+    if (rights::permit(this, permissions::Command::ShiftRecords))
+        modal::open<ShiftRecordsWindow>(this);
 }

@@ -61,6 +61,8 @@ private:
     void openVoucherLookup();
     void openAbout();
     void openLog();
+    void openShiftClose();
+    void openShiftRecords();
     void exitProgram();
 
     QMenuBar *mainMenu;

@@ -30,7 +30,7 @@ DepositRefundWindow::DepositRefundWindow(QWidget *parent) : FormDialog(parent), 
     methodBox = new QComboBox;
     methodBox->setObjectName(QStringLiteral("cbb1"));
     methodBox->setEditable(true);
-    methodBox->addItems({QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")});
+    methodBox->addItems(DepositRefund::methods());
     methodBox->setEditText(QStringLiteral("请选择退费方式"));
     methodBox->setMinimumWidth(160);
     bottom.add(methodBox);

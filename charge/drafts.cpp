@@ -222,12 +222,17 @@ void Claim::release() noexcept
     }
 }
 
+QString openVouchersStatement()
+{
+    return QStringLiteral("select id from dlyndx where 状态 is null or 状态=''");
+}
+
 QList<qint64> sweep(Connection &connection)
 {
     QList<qint64> candidates;
     {
         DataSet open(connection);
-        open.open(QStringLiteral("select id from dlyndx where 状态 is null or 状态=''"));
+        open.open(openVouchersStatement());
         for (open.first(); !open.eof(); open.next())
             candidates << open.asInteger(QStringLiteral("id"));
     }

@@ -55,6 +55,9 @@ QString lockExpression(const QString &idColumn);
 // lines, one voucher per transaction. Returns the ids removed. Vouchers
 // claimed by this process are never touched.
 QList<qint64> sweep(Connection &connection);
+// The clean-up's statement: every open voucher, read through the partial
+// index dlyndx_open (its predicate is the index's, word for word).
+QString openVouchersStatement();
 
 // Deletes the voucher and its lines in one transaction when, and only when,
 // the voucher is still open (状态 empty); a charged voucher keeps its row and

@@ -48,6 +48,11 @@ QString DepositRefund::outcomeText(Outcome outcome)
     return QString();
 }
 
+QStringList DepositRefund::methods()
+{
+    return {QStringLiteral("现金"), QStringLiteral("微信"), QStringLiteral("支付宝")};
+}
+
 DepositRefund::Outcome DepositRefund::refundCurrent(const QString &methodText, const QString &operatorName,
                                                     const QDateTime &when)
 {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // Deposit refunds of one owner on one connection: the deposit lines of the
 // owner's charged vouchers that are not refunded yet, and the refund of one of
@@ -21,6 +22,9 @@ public:
     // Reads the list again with the statement of the last load().
     void reload();
     DataSet &lines() { return m_lines; }
+
+    // The refund methods the refund window offers.
+    static QStringList methods();
 
     // The refusal shown before the question, or the empty text: a method left
     // empty or at the box's prompt text (blanks around either ignored).

@@ -55,6 +55,9 @@ constexpr Entry table[] = {
     {Command::Log, Requirement::Anyone, "系统日志"},
     {Command::About, Requirement::Anyone, "关于系统"},
     {Command::Exit, Requirement::Anyone, "退出系统"},
+    {Command::ShiftClose, Requirement::ChargePermission, "交班结账"},
+    {Command::ShiftRecords, Requirement::Anyone, "交班记录"},
+    {Command::ReprintOthersSlip, Requirement::Administrator, "补打他人交班单"},
 };
 
 const Entry &entryOf(Command command)
@@ -108,6 +111,7 @@ QString refusalText(Command command)
     switch (command) {
     case Command::FrontDesk:
     case Command::RefundDeposit:
+    case Command::ShiftClose:
         return QStringLiteral("对不起,你没有收费权限!");
     case Command::DeleteVoucher:
         return QStringLiteral("只有系统管理员可以删除单据!");
@@ -118,6 +122,8 @@ QString refusalText(Command command)
     case Command::GrantCharging:
     case Command::ResetPassword:
         return QStringLiteral("只有系统管理员可以管理人员!");
+    case Command::ReprintOthersSlip:
+        return QStringLiteral("只有系统管理员可以补打其他操作员的交班单!");
     default:
         return QStringLiteral("对不起,你没有%1的权限!").arg(commandName(command));
     }

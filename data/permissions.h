@@ -42,6 +42,9 @@ enum class Command {
     Log, // 系统日志
     About, // 关于系统
     Exit, // 退出系统 / 关闭系统
+    ShiftClose, // 交班结账
+    ShiftRecords, // 交班记录
+    ReprintOthersSlip, // 交班记录: reprint another operator's close slip
 };
 
 enum class Requirement { Anyone, ChargePermission, Administrator };

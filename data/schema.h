@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-// The ten tables as the client uses them: the one description from which the
+// The tables as the client uses them: the one description from which the
 // tables are created on each engine and by which the dataset layer converts
 // values written as text.
 namespace schema {
@@ -46,7 +46,14 @@ bool holdsDays(const QString &column);
 // the operators the client's statements need.
 QStringList createStatements(Engine engine);
 
+// What `velmora-setup --upgrade` adds to a database of the release before:
+// the shift-close tables and their indexes, and the index of open vouchers.
+// Each statement leaves alone what is there already.
+QStringList upgradeStatements(Engine engine);
+
 // True when the database already has the table yonghu.
 bool hasTables(Connection &connection);
+// True when the database has this table (Latin letters without regard to case).
+bool hasTable(Connection &connection, const QString &table);
 
 } // namespace schema

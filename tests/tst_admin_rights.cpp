@@ -115,8 +115,8 @@ private slots:
             {"tool:btn1", "TForm4", true},    {"menu:N7", "TForm16", false},   {"tool:btn3", "TForm16", false},
             {"menu:N5", "Tfyingshou", false}, {"menu:N14", "TForm22", false},  {"tool:btn5", "TForm21", false},
             {"tool:btn7", "TForm19", false},  {"tool:btn9", "TForm15", false}, {"menu:N9", "TForm2", false},
-            {"menu:N12", "Tflog", false},
-            {"menu:N15", "ArrearsWindow", false}, {"tool:btn13", "ArrearsWindow", false},
+            {"menu:N12", "Tflog", false},     {"menu:N15", "TForm23", true},   {"menu:N16", "TForm24", false},
+            {"menu:N17", "ArrearsWindow", false}, {"tool:btn13", "ArrearsWindow", false},
         };
         for (const Kind &kind : kinds)
             for (const Route &r : routes)
@@ -381,6 +381,9 @@ private slots:
             {C::Log, "111"},
             {C::About, "111"},
             {C::Exit, "111"},
+            {C::ShiftClose, "110"},
+            {C::ShiftRecords, "111"},
+            {C::ReprintOthersSlip, "100"},
         };
         QCOMPARE(rows.size(), permissions::allCommands().size());
         for (const auto &row : rows)

@@ -17,6 +17,8 @@
 #include "charge/depositrefundwindow.h"
 #include "charge/feelinewindow.h"
 #include "charge/frontdeskwindow.h"
+#include "charge/shiftclose.h"
+#include "charge/shiftclosewindow.h"
 #include "charge/receipt.h"
 #include "data/clock.h"
 #include "data/dataset.h"
@@ -28,6 +30,7 @@
 #include "reports/logwindow.h"
 #include "reports/receivableswindow.h"
 #include "reports/refunddetailswindow.h"
+#include "reports/shiftrecordswindow.h"
 #include "reports/voucherlookupwindow.h"
 #include "ui/chinese.h"
 
@@ -207,6 +210,16 @@ private slots:
         add("业主管理", "TForm15", [] { modal::open<OwnersWindow>(nullptr); });
         add("人员管理", "TForm20", [] { modal::open<OperatorsWindow>(nullptr); });
         add("修改密码", "TForm17", [] { modal::open<PasswordWindow>(nullptr); });
+        add("交班结账", "TForm23", [] { modal::open<ShiftCloseWindow>(nullptr); });
+        add("交班记录", "TForm24", [] {
+            // One close to list: the administrator's shift of the fixture.
+            Connection &connection = deskSession()->connection;
+            shiftclose::close(
+                connection, shiftclose::load(connection, QStringLiteral("系统管理员"), appclock::now()),
+                {{QStringLiteral("现金"), QStringLiteral("100")}, {QStringLiteral("银行卡"), QStringLiteral("3847.5")}},
+                QStringLiteral("零钱备用金 200 元已交接"), appclock::now());
+            modal::open<ShiftRecordsWindow>(nullptr);
+        });
         add("收据预览", "reportPreview", [this] {
             printing::preview(nullptr, receipt::ofVoucher(deskSession()->connection, QString::number(voucher)));
         });

@@ -366,9 +366,9 @@ private slots:
                 menu << "  " + item->objectName() + ":" + (item->isSeparator() ? "-" : item->text());
         }
         QCOMPARE(menu, QStringList({"【系统设置】", "  N3:内部职员", "  N13:修改密码", "【业务办理】", "  N4:前台收费",
-                                    "【信息查询】", "  N7:报表查询", "  N5:应收查询", "  N14:单据查询", "  N15:欠费查询",
-                                    "【系统】",
-                                    "  N9:关于系统", "  N12:系统日志", "  N10:-", "  N11:退出系统"}));
+                                    "  N15:交班结账", "【信息查询】", "  N7:报表查询", "  N5:应收查询",
+                                    "  N14:单据查询", "  N16:交班记录", "  N17:欠费查询", "【系统】", "  N9:关于系统", "  N12:系统日志",
+                                    "  N10:-", "  N11:退出系统"}));
 
         QVERIFY(fixture::control<QWidget>(&window, "img1")->parentWidget() ==
                 fixture::control<QFrame>(&window, "Panel1"));

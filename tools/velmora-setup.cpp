@@ -5,6 +5,7 @@
 #include "data/dbsetup.h"
 #include "data/programfolder.h"
 #include "data/schema.h"
+#include "data/schemaupgrade.h"
 #include "data/sqlitebackup.h"
 #include "reports/ledgercopy.h"
 
@@ -227,6 +228,32 @@ int copyCommand(const QString &sourceString, const QString &targetString, QTextS
     return 0;
 }
 
+// Adds what this release has and an earlier one's database lacks; rows stay
+// as they are, and a second run finds nothing to add.
+int upgradeCommand(const QString &connectionString, QTextStream &out, QTextStream &err)
+{
+    try {
+        // A relative SQLite file is taken from the current folder, as the set-up takes it.
+        QString openString = connectionString;
+        QString error;
+        const ConnectionSpec spec = ConnectionSpec::parse(connectionString, QDir::currentPath(), &error);
+        if (spec.engine == Engine::Sqlite)
+            openString = QStringLiteral("sqlite:") + spec.database;
+        Connection connection(QStringLiteral("upgrade"));
+        connection.open(openString);
+        const QStringList added = schemaupgrade::upgrade(connection);
+        if (added.isEmpty())
+            out << "数据库已是最新,未做改动:" << connection.description() << "\n";
+        else
+            out << "已升级数据库:" << connection.description() << "\n已加入:" << added.join(QStringLiteral("、"))
+                << "\n";
+    } catch (const DbError &e) {
+        err << "velmora-setup: 没有升级:" << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -288,8 +315,12 @@ int main(int argc, char **argv)
                                                "connection's PostgreSQL database, made empty by this tool, and "
                                                "compare both sides."),
                                 QStringLiteral("sqlite:FILE"));
-    parser.addOptions(
-        {replace, ifMissing, demo, version, passwordFile, writeIni, iniGroup, join, backup, restore, copyFrom});
+    QCommandLineOption upgrade(QStringLiteral("upgrade"),
+                               QStringLiteral("Add to a database made by an earlier release the tables and indexes "
+                                              "this release needs (the shift close), leaving every row as it is. "
+                                              "Running it again changes nothing."));
+    parser.addOptions({replace, ifMissing, demo, version, passwordFile, writeIni, iniGroup, join, backup, restore,
+                       copyFrom, upgrade});
     parser.process(app);
 
     if (parser.positionalArguments().size() != 1) {
@@ -303,6 +334,8 @@ int main(int argc, char **argv)
         return restoreCommand(parser.value(restore), connectionString, out, err);
     if (parser.isSet(copyFrom))
         return copyCommand(parser.value(copyFrom), connectionString, out, err);
+    if (parser.isSet(upgrade))
+        return upgradeCommand(connectionString, out, err);
 
     const bool joining = parser.isSet(join);
     if (joining && parser.isSet(replace)) {
