@@ -24,6 +24,7 @@
 #include "reports/logwindow.h"
 #include "reports/chargedetailswindow.h"
 #include "reports/receivableswindow.h"
+#include "reports/collectionstatswindow.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -61,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     addMenuItem(queries, QStringLiteral("N7"), QStringLiteral("报表查询"), &MainWindow::openDailyReport);
     addMenuItem(queries, QStringLiteral("N5"), QStringLiteral("应收查询"), &MainWindow::openReceivables);
     addMenuItem(queries, QStringLiteral("N14"), QStringLiteral("单据查询"), &MainWindow::openVoucherLookup);
+    addMenuItem(queries, QStringLiteral("N15"), QStringLiteral("收费统计"), &MainWindow::openCollectionStats);
     QMenu *system = mainMenu->addMenu(QStringLiteral("【系统】"));
     system->setObjectName(QStringLiteral("N8"));
     addMenuItem(system, QStringLiteral("N9"), QStringLiteral("关于系统"), &MainWindow::openAbout);
@@ -69,7 +71,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     addMenuItem(system, QStringLiteral("N11"), QStringLiteral("退出系统"), &MainWindow::exitProgram);
 
     // Tool bar: a separator before the first button and between the first
-    // five; "业主管理" and "关闭系统" stand side by side.
+    // first six; "业主管理" and "关闭系统" stand side by side.
     toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("tlb1"));
     toolBar->setWindowTitle(QStringLiteral("工具栏"));
@@ -91,6 +93,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"),
                   &MainWindow::openRefundDetails);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn13"), QStringLiteral("收费统计"), QStringLiteral("btn13"),
+                  &MainWindow::openCollectionStats);
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"),
                   &MainWindow::openOwnerRegister);
@@ -302,6 +307,12 @@ void MainWindow::openVoucherLookup()
 {
     if (rights::permit(this, permissions::Command::VoucherLookup))
         modal::open<VoucherLookupWindow>(this);
+}
+
+void MainWindow::openCollectionStats()
+{
+    if (rights::permit(this, permissions::Command::CollectionStats))
+        modal::open<CollectionStatsWindow>(this);
 }
 
 void MainWindow::openAbout()

@@ -58,6 +58,7 @@ private:
     void openPasswordChange();
     void openReceivables();
     void openVoucherLookup();
+    void openCollectionStats();
     void openAbout();
     void openLog();
     void exitProgram();

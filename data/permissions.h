@@ -30,6 +30,7 @@ enum class Command {
     RefundDetails, // 退费明细
     Receivables, // 应收查询
     VoucherLookup, // 单据查询
+    CollectionStats, // 收费统计: the year's collections at a glance
     OwnerRegister, // 业主管理: open, search, add and correct owners
     EditPaidUntil, // 截止日期 of an owner, by hand
     Operators, // 内部职员: the accounts list

@@ -368,6 +368,7 @@ private slots:
             {C::RefundDetails, "111"},
             {C::Receivables, "111"},
             {C::VoucherLookup, "111"},
+            {C::CollectionStats, "111"},
             {C::OwnerRegister, "111"},
             {C::EditPaidUntil, "100"},
             {C::Operators, "111"},

@@ -26,6 +26,7 @@
 #include "reports/dailyreportwindow.h"
 #include "reports/logwindow.h"
 #include "reports/receivableswindow.h"
+#include "reports/collectionstatswindow.h"
 #include "reports/refunddetailswindow.h"
 #include "reports/voucherlookupwindow.h"
 #include "ui/chinese.h"
@@ -201,6 +202,7 @@ private slots:
         add("退费明细", "TForm19", [] { modal::open<RefundDetailsWindow>(nullptr); });
         add("单据查询", "TForm22", [] { modal::open<VoucherLookupWindow>(nullptr); });
         add("应收查询", "Tfyingshou", [] { modal::open<ReceivablesWindow>(nullptr); });
+        add("收费统计", "CollectionStatsWindow", [] { modal::open<CollectionStatsWindow>(nullptr); });
         add("系统日志", "Tflog", [] { modal::open<LogWindow>(nullptr); });
         add("业主管理", "TForm15", [] { modal::open<OwnersWindow>(nullptr); });
         add("人员管理", "TForm20", [] { modal::open<OperatorsWindow>(nullptr); });
