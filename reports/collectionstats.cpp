@@ -7,7 +7,6 @@
 #include "data/textutil.h"
 #include "reports/exactsum.h"
 
-#include <QCollator>
 #include <algorithm>
 
 namespace collectionstats {
@@ -42,11 +41,38 @@ int monthIndex(const QString &text)
     return month - 1;
 }
 
-QString quotedName(const QString &name)
+// Room numbers as people read them: runs of digits compare as numbers, so
+// building 2 comes before building 10; anything else by its characters.
+bool naturalLess(const QString &a, const QString &b)
 {
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros aside, the longer run is the larger number.
+            QStringView da = QStringView(a).mid(i, ei - i), db = QStringView(b).mid(j, ej - j);
+            while (da.size() > 1 && da.front() == u'0')
+                da = da.mid(1);
+            while (db.size() > 1 && db.front() == u'0')
+                db = db.mid(1);
+            if (da.size() != db.size())
+                return da.size() < db.size();
+            if (const int c = da.compare(db); c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+        } else {
+            if (a[i] != b[j])
+                return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
 }
 
 } // namespace
@@ -155,20 +181,6 @@ QList<QStringList> tableRows(const Year &figures)
     return rows;
 }
 
-QString tableStatement(Connection &connection, const Year &figures)
-{
-    Q_UNUSED(connection) // the same text on both engines
-    const QStringList titles = columnTitles();
-    QStringList selects;
-    for (const QStringList &row : tableRows(figures)) {
-        QStringList cells;
-        for (int c = 0; c < row.size(); ++c)
-            cells << textutil::quote(row[c]) + QStringLiteral(" as ") + quotedName(titles[c]);
-        selects << QStringLiteral("select ") + cells.join(QStringLiteral(", "));
-    }
-    return selects.join(QStringLiteral(" union all "));
-}
-
 QString arrearsStatement(Connection &connection, const QDate &day)
 {
     QString building = QStringLiteral("split_part(coalesce(房号, ''), '-', 1)");
@@ -192,10 +204,8 @@ QList<std::pair<QString, int>> arrearsByBuilding(Connection &shared, const QDate
     for (rows.first(); !rows.eof(); rows.next())
         buildings << std::pair{textutil::trim(rows.asText(QStringLiteral("楼号"))),
                                int(rows.asInteger(QStringLiteral("户数")))};
-    QCollator collator;
-    collator.setNumericMode(true);
     std::sort(buildings.begin(), buildings.end(),
-              [&](const auto &a, const auto &b) { return collator.compare(a.first, b.first) < 0; });
+              [](const auto &a, const auto &b) { return naturalLess(a.first, b.first); });
     return buildings;
 }
 

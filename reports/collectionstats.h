@@ -46,16 +46,13 @@ Year yearOf(Connection &shared, int year);
 QStringList columnTitles();
 // Twelve rows "1月" … "12月" and the totals row "合计", amounts as "0.00".
 QList<QStringList> tableRows(const Year &figures);
-// The same rows as a statement of constants, so the window's grid (and its
-// export) can show them like any other result.
-QString tableStatement(Connection &connection, const Year &figures);
 
 // An owner is in arrears at a day when the paid-until date lies before it or
 // is empty. The building is the part of the room number before the first "-"
 // (the whole number when it has none).
 QString arrearsStatement(Connection &connection, const QDate &day);
 // Buildings and their owners in arrears, buildings in natural order ("2"
-// before "10"). Throws DbError.
+// before "10", runs of digits compared as numbers). Throws DbError.
 QList<std::pair<QString, int>> arrearsByBuilding(Connection &shared, const QDate &day);
 // The caption of a building on the chart: "(无房号)" for an empty one.
 QString buildingCaption(const QString &building);

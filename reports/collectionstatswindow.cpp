@@ -1,7 +1,6 @@
 #include "reports/collectionstatswindow.h"
 
 #include "data/clock.h"
-#include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/desksession.h"
 #include "printing/pagepainter.h"
@@ -12,6 +11,7 @@
 #include "ui/modal.h"
 #include "ui/prompt.h"
 
+#include <QAbstractTableModel>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBarSeries>
@@ -20,6 +20,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
@@ -89,13 +91,60 @@ void replaceChart(QChartView *view, QChart *chart)
 
 } // namespace
 
+// The table under the chart: the figures as the core wrote them, amounts to
+// the right, the totals row in bold. Read-only.
+class CollectionStatsWindow::TableModel : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRows(const QList<QStringList> &rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_titles.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return QVariant();
+        if (role == Qt::DisplayRole)
+            return m_rows[index.row()].value(index.column());
+        if (role == Qt::TextAlignmentRole)
+            return int((index.column() == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        if (role == Qt::FontRole && index.row() == m_rows.size() - 1) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        if (orientation == Qt::Horizontal)
+            return m_titles.value(section);
+        return QString();
+    }
+
+private:
+    const QStringList m_titles = collectionstats::columnTitles();
+    QList<QStringList> m_rows;
+};
+
 CollectionStatsWindow::CollectionStatsWindow(QWidget *parent) : FormDialog(parent)
 {
     setObjectName(QStringLiteral("CollectionStatsWindow"));
     setWindowTitle(QStringLiteral("收费统计"));
     setSizableMaximised();
-
-    table = sharedQuery("qry1");
 
     listlayout::Builder list(this);
     listlayout::Band top = list.band("pnl1");
@@ -135,7 +184,22 @@ CollectionStatsWindow::CollectionStatsWindow(QWidget *parent) : FormDialog(paren
     charts->setMinimumHeight(300);
     static_cast<QVBoxLayout *>(layout())->addWidget(charts, 3);
 
-    tableGrid = list.grid("dbgrd1", table, {}, 2);
+    // The figures are a dozen rows the client holds, not a result being
+    // read: a view of its own over them, shaped as the grids are.
+    tableGrid = new QTableView(this);
+    tableGrid->setObjectName(QStringLiteral("dbgrd1"));
+    tableModel = new TableModel(tableGrid);
+    tableGrid->setModel(tableModel);
+    tableGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    tableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableGrid->setTabKeyNavigation(false);
+    tableGrid->verticalHeader()->setMinimumWidth(22);
+    tableGrid->verticalHeader()->setDefaultSectionSize(tableGrid->fontMetrics().height() + 8);
+    tableGrid->horizontalHeader()->setHighlightSections(false);
+    tableGrid->horizontalHeader()->setStretchLastSection(true);
+    tableGrid->setAccessibleName(QStringLiteral("收费统计表"));
+    static_cast<QVBoxLayout *>(layout())->addWidget(tableGrid, 2);
 
     listlayout::Band bottom = list.band("pnl3");
     arrearsLabel = bottom.label(QString(), "lbl3");
@@ -239,14 +303,11 @@ void CollectionStatsWindow::refresh()
         Connection &connection = deskSession()->connection;
         collectionstats::Year figures = collectionstats::yearOf(connection, year);
         QList<std::pair<QString, int>> buildings = collectionstats::arrearsByBuilding(connection, day);
-        table->close();
-        table->open(collectionstats::tableStatement(connection, figures));
         m_figures = figures;
         m_arrears = buildings;
         m_arrearsDay = day;
-        if (DataSetModel *model = grid::model(tableGrid))
-            for (int c = 1; c < table->fieldNames().size(); ++c)
-                model->setAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        tableModel->setRows(collectionstats::tableRows(m_figures));
+        grid::fitColumns(tableGrid);
         replaceChart(collectionsView, collectionsChart(m_figures));
         replaceChart(arrearsView, arrearsChart(m_arrears, m_arrearsDay));
         arrearsLabel->setText(collectionstats::arrearsCaption(day, collectionstats::arrearsTotal(m_arrears)));

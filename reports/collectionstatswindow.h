@@ -4,7 +4,6 @@
 
 #include <QImage>
 
-class DataSet;
 class QDateEdit;
 class QLabel;
 class QPushButton;
@@ -46,7 +45,8 @@ private:
     void refresh();
     void save(const QString &path);
 
-    DataSet *table;
+    class TableModel;
+    TableModel *tableModel;
     QSpinBox *yearBox;
     QDateEdit *arrearsDayPicker;
     QPushButton *queryButton;
