@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -60,18 +62,22 @@ QValueAxis *valueAxis(double highest, bool whole)
 }
 
 // A chart drawn off the screen in the given size, at twice the pixels so
-// that it prints sharply.
+// that it prints sharply. On a scene of its own, laid out at once: a hidden
+// chart view lays its chart out only once shown, and draws it empty before.
 QImage drawn(QChart *chart, const QSize &size)
 {
-    QChartView view(chart);
-    view.setRenderHint(QPainter::Antialiasing);
-    view.resize(size);
+    QGraphicsScene scene; // owns the chart from here on
+    scene.addItem(chart);
+    chart->resize(size);
+    if (chart->layout())
+        chart->layout()->activate();
     QImage image(size * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    view.render(&painter);
+    const QRectF area(QPointF(0, 0), size);
+    scene.render(&painter, area, area);
     painter.end();
     return image;
 }

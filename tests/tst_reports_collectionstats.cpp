@@ -154,6 +154,18 @@ QStringList gridTitles(QTableView *grid)
     return titles;
 }
 
+// The share of a picture's pixels that are not white: an empty chart
+// (nothing laid out) has none but its background.
+double inked(const QImage &image)
+{
+    qint64 inked = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3, ++all)
+            if ((image.pixel(x, y) & 0xffffff) != 0xffffff)
+                ++inked;
+    return all ? double(inked) / all : 0;
+}
+
 QString pdfText(const QString &path)
 {
     QProcess p;
@@ -450,6 +462,7 @@ private slots:
             const QImage image(path);
             QVERIFY(!image.isNull());
             QVERIFY(image.width() > image.height());
+            QVERIFY2(inked(image) > 0.03, qPrintable(QString::number(inked(image))));
             return;
         }
         const QString pdf = pdfText(path);
@@ -472,12 +485,13 @@ private slots:
         QCOMPARE(shown.pages.size(), 2);
         QCOMPARE(shown.paperSize, QSizeF(297, 210));
         QCOMPARE(shown.pages[0].images.size(), 1);
-        QVERIFY(!shown.pages[0].images[0].image.isNull());
+        QVERIFY2(inked(shown.pages[0].images[0].image) > 0.03, "the chart is drawn");
         const QStringList texts = fixture::texts(shown.pages[0]);
         QCOMPARE(texts.value(0), QString("2026年收费统计"));
         const QStringList totals = texts.mid(texts.size() - 14);
         QCOMPARE(totals, expectedTable(2026).last());
         QCOMPARE(shown.pages[1].images.size(), 1);
+        QVERIFY2(inked(shown.pages[1].images[0].image) > 0.01, "the arrears chart is drawn");
         QVERIFY(fixture::texts(shown.pages[1]).contains("欠费户数(截至 2026-07-01):共 4 户"));
     }
 };
