@@ -527,10 +527,12 @@ QList<Statement> Bench::statements()
         s.raw = [=, this](int) {
             // The engine's own sum stands for exact_sum, which only the client registers.
             static const QRegularExpression exact(QStringLiteral("exact_sum\\((.+?), '.*?\\) as 金额"));
-            raw.each(collectionstats::linesStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
-                     [](const std::vector<const char *> &) {});
-            raw.each(collectionstats::refundsStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
-                     [](const std::vector<const char *> &) {});
+            raw.each(
+                collectionstats::linesStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
+                [](const std::vector<const char *> &) {});
+            raw.each(
+                collectionstats::refundsStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
+                [](const std::vector<const char *> &) {});
             qint64 buildings = 0;
             raw.each(collectionstats::arrearsStatement(c, LastDay).toUtf8(),
                      [&](const std::vector<const char *> &) { ++buildings; });

@@ -8,28 +8,32 @@
 #include "reports/exactsum.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace collectionstats {
 
 namespace {
 
-// The year's bounds as the daily report writes a day's: the first second of
-// 1 January to the last of 31 December. A range, not a function over the
+// A month's bounds as the daily report writes a day's: the first second of
+// its first day to the last of its last. A range, not a function over the
 // column, so that dlyndx and tuifei are read through their date indexes.
-QString yearRange(const QString &column, int year)
+QString monthRange(const QString &column, int year, int month)
 {
-    return column + QStringLiteral(">=") + textutil::quote(textutil::dayStart(QDate(year, 1, 1))) +
-           QStringLiteral(" and ") + column + QStringLiteral("<=") +
-           textutil::quote(textutil::dayEnd(QDate(year, 12, 31)));
+    const QDate first(year, month, 1);
+    return column + QStringLiteral(">=") + textutil::quote(textutil::dayStart(first)) + QStringLiteral(" and ") +
+           column + QStringLiteral("<=") + textutil::quote(textutil::dayEnd(first.addMonths(1).addDays(-1)));
 }
 
-// The month of a date-time column: SQLite keeps "yyyy-MM-dd HH:mm:ss" text,
-// PostgreSQL a timestamp.
-QString monthOf(Connection &connection, const QString &column)
+// One grouped part per month, the month a constant of its part: each part
+// sorts only its month's groups (half the work of one grouping by a month
+// computed from the date over the whole year, measured on SQLite), and no
+// function is applied to the date column.
+QString perMonth(const std::function<QString(int month)> &part)
 {
-    if (connection.engine() == Engine::Sqlite)
-        return QStringLiteral("cast(substr(%1, 6, 2) as integer)").arg(column);
-    return QStringLiteral("cast(extract(month from %1) as integer)").arg(column);
+    QStringList parts;
+    for (int month = 1; month <= 12; ++month)
+        parts << part(month);
+    return parts.join(QStringLiteral(" union all "));
 }
 
 int monthIndex(const QString &text)
@@ -104,21 +108,23 @@ Money Year::totalOfYear() const
 QString linesStatement(Connection &connection, int year)
 {
     // The daily report's listing (vouchers joined to their lines and owners),
-    // added up by the engine per month, method and fee name: a few hundred
-    // rows for a year of lines. A stored amount that is no number fails the
-    // sum, naming its voucher, instead of counting as 0.
+    // added up by the engine per method and fee name: a few hundred rows for
+    // a year of lines. A stored amount that is no number fails the sum,
+    // naming its voucher, instead of counting as 0.
     QString sum = QStringLiteral("cast(sum(cast(bill.金额 as numeric)) as text)");
     if (connection.engine() == Engine::Sqlite) {
         exactsum::install(connection);
         sum = QStringLiteral("exact_sum(bill.金额, '单号 ' || ind.id)");
     }
-    const QString month = monthOf(connection, QStringLiteral("ind.收费日期"));
-    return QStringLiteral("select %1 as 月, ind.收费方式 as 收费方式, bill.费用 as 费用, %2 as 金额 "
-                          "from dlyndx as ind join bill as bill on ind.id=bill.单号 "
-                          "join yonghu on ind.用户id=yonghu.id where ")
-               .arg(month, sum) +
-           yearRange(QStringLiteral("ind.收费日期"), year) +
-           QStringLiteral(" group by %1, ind.收费方式, bill.费用").arg(month);
+    return perMonth([&](int month) {
+        return QStringLiteral("select %1 as 月, ind.收费方式 as 收费方式, bill.费用 as 费用, %2 as 金额 "
+                              "from dlyndx as ind join bill as bill on ind.id=bill.单号 "
+                              "join yonghu on ind.用户id=yonghu.id where ")
+                   .arg(month)
+                   .arg(sum) +
+               monthRange(QStringLiteral("ind.收费日期"), year, month) +
+               QStringLiteral(" group by ind.收费方式, bill.费用");
+    });
 }
 
 QString refundsStatement(Connection &connection, int year)
@@ -128,9 +134,10 @@ QString refundsStatement(Connection &connection, int year)
         exactsum::install(connection);
         sum = QStringLiteral("exact_sum(金额, '退费 ' || coalesce(日期, '') || ' ' || coalesce(操作人, ''))");
     }
-    const QString month = monthOf(connection, QStringLiteral("日期"));
-    return QStringLiteral("select %1 as 月, %2 as 金额 from tuifei where ").arg(month, sum) +
-           yearRange(QStringLiteral("日期"), year) + QStringLiteral(" group by %1").arg(month);
+    return perMonth([&](int month) {
+        return QStringLiteral("select %1 as 月, %2 as 金额 from tuifei where ").arg(month).arg(sum) +
+               monthRange(QStringLiteral("日期"), year, month);
+    });
 }
 
 Year yearOf(Connection &shared, int year)
@@ -149,8 +156,9 @@ Year yearOf(Connection &shared, int year)
     DataSet refunds(connection);
     refunds.open(refundsStatement(connection, year));
     for (refunds.first(); !refunds.eof(); refunds.next())
-        figures.months[monthIndex(refunds.asText(QStringLiteral("月")))].setRefunds(
-            Money::fromText(refunds.asText(QStringLiteral("金额"))));
+        if (!refunds.isNull(QStringLiteral("金额"))) // a month without refunds
+            figures.months[monthIndex(refunds.asText(QStringLiteral("月")))].setRefunds(
+                Money::fromText(refunds.asText(QStringLiteral("金额"))));
     return figures;
 }
 
@@ -313,17 +321,19 @@ printing::PageModel printout(const Year &figures, const QImage &collectionsChart
     for (int r = 0; r < rows.size(); ++r) {
         if (r == rows.size() - 1)
             first.lines << rule(y, QStringLiteral("above totals"));
-        addRow(rows[r], r == rows.size() - 1, r == rows.size() - 1 ? QStringLiteral("totals") : QStringLiteral("month"));
+        addRow(rows[r], r == rows.size() - 1,
+               r == rows.size() - 1 ? QStringLiteral("totals") : QStringLiteral("month"));
     }
     first.lines << rule(y, QStringLiteral("bottom"));
     model.pages << first;
 
     printing::Page second;
-    second.texts << pageText(QRectF(Margin, Margin, Width, TitleHeight), QStringLiteral("%1年收费统计 欠费户数").arg(figures.year), 14,
-                             true, Qt::AlignCenter, QStringLiteral("title"));
+    second.texts << pageText(QRectF(Margin, Margin, Width, TitleHeight),
+                             QStringLiteral("%1年收费统计 欠费户数").arg(figures.year), 14, true, Qt::AlignCenter,
+                             QStringLiteral("title"));
     const QSizeF box = arrearsChartBox();
-    second.images << printing::PageImage{QRectF(Margin, Margin + TitleHeight, box.width(), box.height()),
-                                         arrearsChart, QStringLiteral("arrears chart")};
+    second.images << printing::PageImage{QRectF(Margin, Margin + TitleHeight, box.width(), box.height()), arrearsChart,
+                                         QStringLiteral("arrears chart")};
     second.texts << pageText(QRectF(Margin, Margin + TitleHeight + box.height() + RowHeight / 2, Width, RowHeight),
                              arrearsCaption(day, arrearsTotal(buildings)), 10, false, Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("arrears total"));

@@ -6,8 +6,8 @@
 #include "printing/pagepainter.h"
 #include "printing/reportpreview.h"
 #include "ui/filedialog.h"
-#include "ui/grid.h"
 #include "ui/listlayout.h"
+#include "ui/look.h"
 #include "ui/modal.h"
 #include "ui/prompt.h"
 
@@ -187,8 +187,8 @@ CollectionStatsWindow::CollectionStatsWindow(QWidget *parent) : FormDialog(paren
     arrearsView->setAccessibleName(QStringLiteral("欠费户数图"));
     chartsRow->addWidget(collectionsView, 5);
     chartsRow->addWidget(arrearsView, 2);
-    charts->setMinimumHeight(300);
-    static_cast<QVBoxLayout *>(layout())->addWidget(charts, 3);
+    charts->setMinimumHeight(240);
+    static_cast<QVBoxLayout *>(layout())->addWidget(charts, 1);
 
     // The figures are a dozen rows the client holds, not a result being
     // read: a view of its own over them, shaped as the grids are.
@@ -200,12 +200,15 @@ CollectionStatsWindow::CollectionStatsWindow(QWidget *parent) : FormDialog(paren
     tableGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     tableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableGrid->setTabKeyNavigation(false);
-    tableGrid->verticalHeader()->setMinimumWidth(22);
-    tableGrid->verticalHeader()->setDefaultSectionSize(tableGrid->fontMetrics().height() + 8);
+    // Every row and column in sight on a 1024×768 screen: a size smaller
+    // type, no row indicator (the month names the row).
+    look::setPixels(tableGrid, 11);
+    tableGrid->verticalHeader()->hide();
+    tableGrid->verticalHeader()->setDefaultSectionSize(tableGrid->fontMetrics().height() + 6);
     tableGrid->horizontalHeader()->setHighlightSections(false);
     tableGrid->horizontalHeader()->setStretchLastSection(true);
     tableGrid->setAccessibleName(QStringLiteral("收费统计表"));
-    static_cast<QVBoxLayout *>(layout())->addWidget(tableGrid, 2);
+    static_cast<QVBoxLayout *>(layout())->addWidget(tableGrid, 0);
 
     listlayout::Band bottom = list.band("pnl3");
     arrearsLabel = bottom.label(QString(), "lbl3");
@@ -313,7 +316,15 @@ void CollectionStatsWindow::refresh()
         m_arrears = buildings;
         m_arrearsDay = day;
         tableModel->setRows(collectionstats::tableRows(m_figures));
-        grid::fitColumns(tableGrid);
+        // As wide as what they hold with a little air, fourteen columns
+        // side by side on the smallest screen.
+        for (int c = 0; c < tableModel->columnCount(); ++c) {
+            tableGrid->resizeColumnToContents(c);
+            tableGrid->setColumnWidth(c, tableGrid->columnWidth(c) + 6);
+        }
+        tableGrid->setFixedHeight(tableGrid->horizontalHeader()->sizeHint().height() +
+                                  tableModel->rowCount() * tableGrid->verticalHeader()->defaultSectionSize() +
+                                  2 * tableGrid->frameWidth());
         replaceChart(collectionsView, collectionsChart(m_figures));
         replaceChart(arrearsView, arrearsChart(m_arrears, m_arrearsDay));
         arrearsLabel->setText(collectionstats::arrearsCaption(day, collectionstats::arrearsTotal(m_arrears)));
@@ -369,5 +380,6 @@ void CollectionStatsWindow::save(const QString &path)
     }
     QImageWriter writer(path, "png");
     if (!writer.write(collectionsImage()))
-        prompt::warn(this, QStringLiteral("无法写入文件 %1:%2").arg(QDir::toNativeSeparators(path), writer.errorString()));
+        prompt::warn(this,
+                     QStringLiteral("无法写入文件 %1:%2").arg(QDir::toNativeSeparators(path), writer.errorString()));
 }

@@ -75,8 +75,8 @@ struct Refund
 const QList<Refund> &refunds()
 {
     static const QList<Refund> all = {
-        {"2025-12-31 23:59:59", "9"},     {"2026-01-20 11:00:00", "100"}, {"2026-01-31 23:59:59", "0.10"},
-        {"2026-02-01 00:00:00", "50"},    {"2026-12-31 23:59:59", "30.5"},
+        {"2025-12-31 23:59:59", "9"},  {"2026-01-20 11:00:00", "100"},  {"2026-01-31 23:59:59", "0.10"},
+        {"2026-02-01 00:00:00", "50"}, {"2026-12-31 23:59:59", "30.5"},
     };
     return all;
 }
@@ -103,9 +103,7 @@ QList<QStringList> expectedTable(int year)
 {
     const QStringList titles = collectionstats::columnTitles();
     QList<QList<qint64>> sums(13, QList<qint64>(titles.size(), 0));
-    auto monthOf = [year](const QString &at) {
-        return at.left(4).toInt() == year ? at.mid(5, 2).toInt() - 1 : -1;
-    };
+    auto monthOf = [year](const QString &at) { return at.left(4).toInt() == year ? at.mid(5, 2).toInt() - 1 : -1; };
     for (const Charge &charge : charges()) {
         const int month = monthOf(charge.at);
         if (month < 0)
@@ -216,11 +214,12 @@ private slots:
                 addLine(voucher, line.fee, line.amount, line.amount);
         }
         for (const Refund &refund : refunds())
-            testdb::exec(QString("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values ('收费员', '%1', %2, "
-                                 "%3, '现金')")
-                             .arg(refund.at)
-                             .arg(payer)
-                             .arg(refund.amount));
+            testdb::exec(
+                QString("insert into tuifei (操作人, 日期, 用户id, 金额, 退费方式) values ('收费员', '%1', %2, "
+                        "%3, '现金')")
+                    .arg(refund.at)
+                    .arg(payer)
+                    .arg(refund.amount));
     }
     void cleanup()
     {
@@ -265,18 +264,42 @@ private slots:
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("first second of the year") << "1月" << "物业费(住宅)" << "1200.60";
-        QTest::newRow("three tenths") << "1月" << "垃圾清理费" << "0.30";
-        QTest::newRow("January total") << "1月" << "合计" << "1200.90";
-        QTest::newRow("January refunds to its last second") << "1月" << "退费" << "100.10";
-        QTest::newRow("February refunds from its first second") << "2月" << "退费" << "50.00";
-        QTest::newRow("a fee outside the eleven counts in the total") << "3月" << "合计" << "65.00";
-        QTest::newRow("a method outside the three: its fee") << "5月" << "水费(住宅)" << "12.34";
-        QTest::newRow("a method outside the three: not in the total") << "5月" << "合计" << "0.00";
-        QTest::newRow("last second of the year") << "12月" << "物业费(商业)" << "2345.67";
-        QTest::newRow("year's refunds") << "合计" << "退费" << "180.60";
-        QTest::newRow("year's total") << "合计" << "合计" << "5221.54";
-        QTest::newRow("year's deposits") << "合计" << "押金(商业)" << "1000.00";
+        QTest::newRow("first second of the year") << "1月"
+                                                  << "物业费(住宅)"
+                                                  << "1200.60";
+        QTest::newRow("three tenths") << "1月"
+                                      << "垃圾清理费"
+                                      << "0.30";
+        QTest::newRow("January total") << "1月"
+                                       << "合计"
+                                       << "1200.90";
+        QTest::newRow("January refunds to its last second") << "1月"
+                                                            << "退费"
+                                                            << "100.10";
+        QTest::newRow("February refunds from its first second") << "2月"
+                                                                << "退费"
+                                                                << "50.00";
+        QTest::newRow("a fee outside the eleven counts in the total") << "3月"
+                                                                      << "合计"
+                                                                      << "65.00";
+        QTest::newRow("a method outside the three: its fee") << "5月"
+                                                             << "水费(住宅)"
+                                                             << "12.34";
+        QTest::newRow("a method outside the three: not in the total") << "5月"
+                                                                      << "合计"
+                                                                      << "0.00";
+        QTest::newRow("last second of the year") << "12月"
+                                                 << "物业费(商业)"
+                                                 << "2345.67";
+        QTest::newRow("year's refunds") << "合计"
+                                        << "退费"
+                                        << "180.60";
+        QTest::newRow("year's total") << "合计"
+                                      << "合计"
+                                      << "5221.54";
+        QTest::newRow("year's deposits") << "合计"
+                                         << "押金(商业)"
+                                         << "1000.00";
     }
     void cellsWorkedOutByHand()
     {
@@ -333,8 +356,8 @@ private slots:
         for (const dailyreport::FeeKind &kind : dailyreport::feeKinds())
             feeNames << kind.name;
         QCOMPARE(setNames, feeNames);
-        QCOMPARE(categories, QStringList({"1月", "2月", "3月", "4月", "5月", "6月", "7月", "8月", "9月", "10月",
-                                          "11月", "12月"}));
+        QCOMPARE(categories,
+                 QStringList({"1月", "2月", "3月", "4月", "5月", "6月", "7月", "8月", "9月", "10月", "11月", "12月"}));
         QCOMPARE(table.size(), 13);
         for (int kind = 0; kind < feeNames.size(); ++kind) {
             QStringList column;
@@ -380,11 +403,12 @@ private slots:
         QTest::addColumn<QStringList>("bars");
         QTest::addColumn<QString>("caption");
         QTest::newRow("a day after a paid-until date")
-            << QDate(2026, 7, 1) << QStringList({"1:1", "2:1", "10:1", "商铺:1"}) << "欠费户数(截至 2026-07-01):共 4 户";
+            << QDate(2026, 7, 1) << QStringList({"1:1", "2:1", "10:1", "商铺:1"})
+            << "欠费户数(截至 2026-07-01):共 4 户";
         QTest::newRow("on the paid-until date itself")
             << QDate(2026, 6, 30) << QStringList({"1:1", "10:1", "商铺:1"}) << "欠费户数(截至 2026-06-30):共 3 户";
-        QTest::newRow("next year")
-            << QDate(2027, 1, 1) << QStringList({"1:2", "2:1", "10:1", "商铺:1"}) << "欠费户数(截至 2027-01-01):共 5 户";
+        QTest::newRow("next year") << QDate(2027, 1, 1) << QStringList({"1:2", "2:1", "10:1", "商铺:1"})
+                                   << "欠费户数(截至 2027-01-01):共 5 户";
     }
     void arrearsByBuilding()
     {
@@ -431,9 +455,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("PDF") << "统计.pdf" << "";
-        QTest::newRow("PNG") << "统计.png" << "";
-        QTest::newRow("another kind of file") << "统计.txt" << "只能保存为 PNG 图片或 PDF 文件";
+        QTest::newRow("PDF") << "统计.pdf"
+                             << "";
+        QTest::newRow("PNG") << "统计.png"
+                             << "";
+        QTest::newRow("another kind of file") << "统计.txt"
+                                              << "只能保存为 PNG 图片或 PDF 文件";
     }
     void savesThePrintoutOrTheChart()
     {
@@ -477,9 +504,8 @@ private slots:
     void printsThroughThePreview()
     {
         printing::PageModel shown;
-        ui->onWindow("reportPreview", [&](QDialog *d) {
-            shown = static_cast<printing::ReportPreview *>(d)->pageModel();
-        });
+        ui->onWindow("reportPreview",
+                     [&](QDialog *d) { shown = static_cast<printing::ReportPreview *>(d)->pageModel(); });
         inWindow(2026, QDate(2026, 7, 1), [&](QDialog *window) { control<QPushButton>(window, "btn2")->click(); });
         QCOMPARE(ui->windowsOpened, QStringList({"CollectionStatsWindow", "reportPreview"}));
         QCOMPARE(shown.pages.size(), 2);
