@@ -24,10 +24,18 @@ QString monthRange(const QString &column, int year, int month)
            column + QStringLiteral("<=") + textutil::quote(textutil::dayEnd(first.addMonths(1).addDays(-1)));
 }
 
-// One grouped part per month, the month a constant of its part: each part
-// sorts only its month's groups (half the work of one grouping by a month
-// computed from the date over the whole year, measured on SQLite), and no
-// function is applied to the date column.
+// The year's bounds, as monthRange gives a month's.
+QString yearRange(const QString &column, int year)
+{
+    return column + QStringLiteral(">=") + textutil::quote(textutil::dayStart(QDate(year, 1, 1))) +
+           QStringLiteral(" and ") + column + QStringLiteral("<=") +
+           textutil::quote(textutil::dayEnd(QDate(year, 12, 31)));
+}
+
+// On SQLite one grouped part per month, the month a constant of its part:
+// each part sorts only its month's groups (half the work of one grouping by
+// a month computed from the date over the whole year), and no function is
+// applied to the date column.
 QString perMonth(const std::function<QString(int month)> &part)
 {
     QStringList parts;
@@ -108,34 +116,40 @@ Money Year::totalOfYear() const
 QString linesStatement(Connection &connection, int year)
 {
     // The daily report's listing (vouchers joined to their lines and owners),
-    // added up by the engine per method and fee name: a few hundred rows for
-    // a year of lines. A stored amount that is no number fails the sum,
-    // naming its voucher, instead of counting as 0.
-    QString sum = QStringLiteral("cast(sum(cast(bill.金额 as numeric)) as text)");
-    if (connection.engine() == Engine::Sqlite) {
-        exactsum::install(connection);
-        sum = QStringLiteral("exact_sum(bill.金额, '单号 ' || ind.id)");
+    // added up by the engine per month, method and fee name: a few hundred
+    // rows for a year of lines. A stored amount that is no number fails the
+    // sum, naming its voucher, instead of counting as 0.
+    const QString from = QStringLiteral("from dlyndx as ind join bill as bill on ind.id=bill.单号 "
+                                        "join yonghu on ind.用户id=yonghu.id where ");
+    if (connection.engine() == Engine::Postgres) {
+        // One pass: PostgreSQL joins the lines by hashing them, a full read
+        // of bill that one statement does once and twelve would do twelve times.
+        return QStringLiteral("select cast(extract(month from ind.收费日期) as integer) as 月, ind.收费方式 as "
+                              "收费方式, bill.费用 as 费用, cast(sum(cast(bill.金额 as numeric)) as text) as 金额 ") +
+               from + yearRange(QStringLiteral("ind.收费日期"), year) +
+               QStringLiteral(" group by 1, ind.收费方式, bill.费用");
     }
+    exactsum::install(connection);
     return perMonth([&](int month) {
-        return QStringLiteral("select %1 as 月, ind.收费方式 as 收费方式, bill.费用 as 费用, %2 as 金额 "
-                              "from dlyndx as ind join bill as bill on ind.id=bill.单号 "
-                              "join yonghu on ind.用户id=yonghu.id where ")
-                   .arg(month)
-                   .arg(sum) +
-               monthRange(QStringLiteral("ind.收费日期"), year, month) +
+        return QStringLiteral("select %1 as 月, ind.收费方式 as 收费方式, bill.费用 as 费用, "
+                              "exact_sum(bill.金额, '单号 ' || ind.id) as 金额 ")
+                   .arg(month) +
+               from + monthRange(QStringLiteral("ind.收费日期"), year, month) +
                QStringLiteral(" group by ind.收费方式, bill.费用");
     });
 }
 
 QString refundsStatement(Connection &connection, int year)
 {
-    QString sum = QStringLiteral("cast(sum(cast(金额 as numeric)) as text)");
-    if (connection.engine() == Engine::Sqlite) {
-        exactsum::install(connection);
-        sum = QStringLiteral("exact_sum(金额, '退费 ' || coalesce(日期, '') || ' ' || coalesce(操作人, ''))");
-    }
+    if (connection.engine() == Engine::Postgres)
+        return QStringLiteral("select cast(extract(month from 日期) as integer) as 月, "
+                              "cast(sum(cast(金额 as numeric)) as text) as 金额 from tuifei where ") +
+               yearRange(QStringLiteral("日期"), year) + QStringLiteral(" group by 1");
+    exactsum::install(connection);
     return perMonth([&](int month) {
-        return QStringLiteral("select %1 as 月, %2 as 金额 from tuifei where ").arg(month).arg(sum) +
+        return QStringLiteral("select %1 as 月, exact_sum(金额, '退费 ' || coalesce(日期, '') || ' ' || "
+                              "coalesce(操作人, '')) as 金额 from tuifei where ")
+                   .arg(month) +
                monthRange(QStringLiteral("日期"), year, month);
     });
 }
