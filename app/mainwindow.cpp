@@ -27,6 +27,7 @@
 #include "reports/receivableswindow.h"
 #include "charge/shiftclosewindow.h"
 #include "reports/shiftrecordswindow.h"
+#include "reports/collectionstatswindow.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -67,6 +68,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     addMenuItem(queries, QStringLiteral("N14"), QStringLiteral("单据查询"), &MainWindow::openVoucherLookup);
     addMenuItem(queries, QStringLiteral("N16"), QStringLiteral("交班记录"), &MainWindow::openShiftRecords);
     addMenuItem(queries, QStringLiteral("N17"), QStringLiteral("欠费查询"), &MainWindow::openArrears);
+    addMenuItem(queries, QStringLiteral("N18"), QStringLiteral("收费统计"), &MainWindow::openCollectionStats);
     QMenu *system = mainMenu->addMenu(QStringLiteral("【系统】"));
     system->setObjectName(QStringLiteral("N8"));
     addMenuItem(system, QStringLiteral("N9"), QStringLiteral("关于系统"), &MainWindow::openAbout);
@@ -75,7 +77,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     addMenuItem(system, QStringLiteral("N11"), QStringLiteral("退出系统"), &MainWindow::exitProgram);
 
     // Tool bar: a separator before the first button and between the first
-    // five; "业主管理" and "关闭系统" stand side by side.
+    // first six; "业主管理" and "关闭系统" stand side by side.
     toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("tlb1"));
     toolBar->setWindowTitle(QStringLiteral("工具栏"));
@@ -99,6 +101,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
                   &MainWindow::openRefundDetails);
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn13"), QStringLiteral("欠费查询"), QStringLiteral("btn13"), &MainWindow::openArrears);
+    toolBar->addSeparator();
+    addToolButton(QStringLiteral("btn14"), QStringLiteral("收费统计"), QStringLiteral("btn14"),
+                  &MainWindow::openCollectionStats);
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn9"), QStringLiteral("业主管理"), QStringLiteral("btn9"),
                   &MainWindow::openOwnerRegister);
@@ -316,6 +321,12 @@ void MainWindow::openVoucherLookup()
 {
     if (rights::permit(this, permissions::Command::VoucherLookup))
         modal::open<VoucherLookupWindow>(this);
+}
+
+void MainWindow::openCollectionStats()
+{
+    if (rights::permit(this, permissions::Command::CollectionStats))
+        modal::open<CollectionStatsWindow>(this);
 }
 
 void MainWindow::openAbout()

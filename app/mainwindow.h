@@ -59,6 +59,7 @@ private:
     void openReceivables();
     void openArrears();
     void openVoucherLookup();
+    void openCollectionStats();
     void openAbout();
     void openLog();
     void openShiftClose();

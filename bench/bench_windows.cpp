@@ -20,6 +20,7 @@
 #include "data/dbsetup.h"
 #include "data/textutil.h"
 #include "reports/chargedetails.h"
+#include "reports/collectionstats.h"
 #include "reports/dailyreport.h"
 #include "reports/arrears.h"
 #include "reports/receivables.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <libpq-fe.h>
@@ -603,6 +605,34 @@ QList<Statement> Bench::statements()
             return qint64(arrears::totals(q, arrears::prices(c)).owners);
         };
         s.raw = [=, this](int i) { return raw.rows(arrears::listSql(engine, filter(i)).toUtf8()); };
+        list << s;
+    }
+
+    // 收费统计 (CollectionStatsWindow): a whole calendar year by month and fee
+    // kind, its refunds by month, the owners in arrears by building.
+    {
+        Statement s;
+        s.name = QStringLiteral("收费统计, a year");
+        s.runs = 3;
+        const int year = LastDay.year() - 1;
+        s.client = [=, this](int) {
+            collectionstats::yearOf(c, year);
+            return qint64(12 + collectionstats::arrearsByBuilding(c, LastDay).size());
+        };
+        s.raw = [=, this](int) {
+            // The engine's own sum stands for exact_sum, which only the client registers.
+            static const QRegularExpression exact(QStringLiteral("exact_sum\\((.+?), '.*?\\) as 金额"));
+            raw.each(
+                collectionstats::linesStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
+                [](const std::vector<const char *> &) {});
+            raw.each(
+                collectionstats::refundsStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
+                [](const std::vector<const char *> &) {});
+            qint64 buildings = 0;
+            raw.each(collectionstats::arrearsStatement(c, LastDay).toUtf8(),
+                     [&](const std::vector<const char *> &) { ++buildings; });
+            return 12 + buildings;
+        };
         list << s;
     }
 

@@ -26,7 +26,7 @@ QLabel *cell(const QString &text, Qt::Alignment alignment = Qt::AlignRight | Qt:
 
 ShiftCloseWindow::ShiftCloseWindow(QWidget *parent) : FormDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm23"));
+    setObjectName(QStringLiteral("ShiftCloseWindow"));
     setWindowTitle(QStringLiteral("交班结账"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setCentredOnScreen(true);

@@ -8,7 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Form TForm23 (unit jiaoban): the cashier's shift close.
+// The cashier's shift close (a window of this client's own, with no older form).
 // "交班结账": what the system recorded for the logged-in operator since the
 // operator's previous close, per payment method, a box per method for the
 // counted amount, the differences and a remark; "结账" stores the close and

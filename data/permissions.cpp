@@ -44,6 +44,7 @@ constexpr Entry table[] = {
     {Command::Receivables, Requirement::Anyone, "应收查询"},
     {Command::Arrears, Requirement::Anyone, "欠费查询"},
     {Command::VoucherLookup, Requirement::Anyone, "单据查询"},
+    {Command::CollectionStats, Requirement::Anyone, "收费统计"},
     {Command::OwnerRegister, Requirement::Anyone, "业主管理"},
     {Command::EditPaidUntil, Requirement::Administrator, "修改截止日期"},
     {Command::Operators, Requirement::Anyone, "内部职员"},

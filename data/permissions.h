@@ -31,6 +31,7 @@ enum class Command {
     Receivables, // 应收查询
     Arrears, // 欠费查询, with its reminder notices
     VoucherLookup, // 单据查询
+    CollectionStats, // 收费统计: the year's collections at a glance
     OwnerRegister, // 业主管理: open, search, add and correct owners
     EditPaidUntil, // 截止日期 of an owner, by hand
     Operators, // 内部职员: the accounts list

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QMarginsF>
 #include <QPointF>
@@ -43,6 +44,15 @@ struct PageLine
     QString object;
 };
 
+// A picture drawn by the client (a chart, say), fitted into its box with
+// its proportions kept and centred there.
+struct PageImage
+{
+    QRectF rect; // mm
+    QImage image;
+    QString object;
+};
+
 // One printing of a band: where it went and for which row of its dataset.
 struct PlacedBand
 {
@@ -57,6 +67,7 @@ struct Page
     QList<PlacedBand> bands;
     QList<PageText> texts;
     QList<PageLine> lines;
+    QList<PageImage> images;
 };
 
 struct PageModel

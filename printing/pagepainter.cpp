@@ -18,6 +18,18 @@ void paintPage(QPainter &painter, const Page &page, double pxPerMm)
     // them so that a 10 point text is 10 points of paper at any zoom.
     const double fontScale = pxPerMm * 25.4 / (dpi > 0 ? dpi : 96);
 
+    for (const PageImage &image : page.images) {
+        if (image.image.isNull())
+            continue;
+        const QRectF box(image.rect.x() * pxPerMm, image.rect.y() * pxPerMm, image.rect.width() * pxPerMm,
+                         image.rect.height() * pxPerMm);
+        QSizeF size = image.image.size();
+        size.scale(box.size(), Qt::KeepAspectRatio);
+        const QRectF target(box.x() + (box.width() - size.width()) / 2, box.y() + (box.height() - size.height()) / 2,
+                            size.width(), size.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image.image);
+    }
     for (const PageLine &line : page.lines) {
         QPen pen(line.color);
         pen.setWidthF(std::max(line.width * pxPerMm, 1.0));

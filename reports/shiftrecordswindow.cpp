@@ -17,7 +17,7 @@
 
 ShiftRecordsWindow::ShiftRecordsWindow(QWidget *parent) : FormDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm24"));
+    setObjectName(QStringLiteral("ShiftRecordsWindow"));
     setWindowTitle(QStringLiteral("交班记录"));
     setSizableMaximised();
 

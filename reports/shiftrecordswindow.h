@@ -7,7 +7,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 
-// Form TForm24 (unit jiaobanjilu): the shift records.
+// The shift records (a window of this client's own, with no older form).
 // "交班记录": the closes that ended between two days, one row per close with
 // its totals and differences, the methods of the current close beneath, a
 // totals line; the close slip reprinted (another operator's by the

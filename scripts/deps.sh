@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/privilege.sh"
 packages=(build-essential cmake pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-          qt6-svg-dev libsodium-dev libpq-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation
+          qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libsodium-dev libpq-dev libsqlite3-dev fonts-wqy-microhei fonts-liberation
           postgresql poppler-utils xvfb xauth qt6-translations-l10n libxlsxwriter-dev python3-openpyxl
           lintian)
 if [ "${1:-}" = "--tools" ]; then

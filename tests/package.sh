@@ -28,7 +28,7 @@ grep -q '^O: velmora: dir-or-file-in-opt' <<<"$(lintian --show-overrides "$deb" 
 fields=$(dpkg-deb -f "$deb" Package Version Depends Description)
 echo "$fields"
 grep -q '^Package: velmora$' <<<"$fields"
-for dep in libqt6sql6-sqlite libqt6sql6-psql libsodium fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libqt6svg6; do
+for dep in libqt6sql6-sqlite libqt6sql6-psql libsodium fonts-wqy-microhei qt6-translations-l10n libqt6widgets6 libqt6svg6 libqt6charts6; do
   grep -q "$dep" <<<"$fields" || fail "Depends lacks $dep"
 done
 dupes=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | uniq -d)

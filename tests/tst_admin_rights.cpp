@@ -115,8 +115,9 @@ private slots:
             {"tool:btn1", "TForm4", true},    {"menu:N7", "TForm16", false},   {"tool:btn3", "TForm16", false},
             {"menu:N5", "Tfyingshou", false}, {"menu:N14", "TForm22", false},  {"tool:btn5", "TForm21", false},
             {"tool:btn7", "TForm19", false},  {"tool:btn9", "TForm15", false}, {"menu:N9", "TForm2", false},
-            {"menu:N12", "Tflog", false},     {"menu:N15", "TForm23", true},   {"menu:N16", "TForm24", false},
+            {"menu:N12", "Tflog", false},     {"menu:N15", "ShiftCloseWindow", true},   {"menu:N16", "ShiftRecordsWindow", false},
             {"menu:N17", "ArrearsWindow", false}, {"tool:btn13", "ArrearsWindow", false},
+            {"menu:N18", "CollectionStatsWindow", false}, {"tool:btn14", "CollectionStatsWindow", false},
         };
         for (const Kind &kind : kinds)
             for (const Route &r : routes)
@@ -370,6 +371,7 @@ private slots:
             {C::Receivables, "111"},
             {C::Arrears, "111"},
             {C::VoucherLookup, "111"},
+            {C::CollectionStats, "111"},
             {C::OwnerRegister, "111"},
             {C::EditPaidUntil, "100"},
             {C::Operators, "111"},

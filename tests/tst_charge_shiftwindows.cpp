@@ -86,7 +86,7 @@ private slots:
         printing::PageModel slip;
         QStringList differences;
         QString totalBefore, totalAfter, period;
-        ui->onWindow("TForm23", [&](QDialog *d) {
+        ui->onWindow("ShiftCloseWindow", [&](QDialog *d) {
             period = control<QLabel>(d, "lbl1")->text();
             totalBefore = control<QLabel>(d, "lbl2")->text();
             control<QLineEdit>(d, "edt1")->setText("100"); // 现金: 0.10 short
@@ -102,7 +102,7 @@ private slots:
         ui->onWindow("reportPreview",
                      [&](QDialog *d) { slip = qobject_cast<printing::ReportPreview *>(d)->pageModel(); });
         menu("N15");
-        QCOMPARE(ui->windowsOpened, QStringList({"TForm23", "reportPreview"}));
+        QCOMPARE(ui->windowsOpened, QStringList({"ShiftCloseWindow", "reportPreview"}));
         QCOMPARE(ui->shown(), QStringList());
         QCOMPARE(period, "操作员:收费员    班次:2026-03-12 09:00:00 至 2026-03-12 18:00:00");
         QCOMPARE(totalBefore, "差额合计:(请填写每种方式的实点金额)");
@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, warning);
         logIn("收费员");
         QString difference;
-        ui->onWindow("TForm23", [&](QDialog *d) {
+        ui->onWindow("ShiftCloseWindow", [&](QDialog *d) {
             for (const char *name : {"edt1", "edt2", "edt3", "edt4", "edt5"})
                 control<QLineEdit>(d, name)->setText("0");
             control<QLineEdit>(d, qPrintable(box))->setText(text);
@@ -150,7 +150,7 @@ private slots:
         menu("N15");
         QCOMPARE(ui->shown(), QStringList({"提示信息|" + warning}));
         QCOMPARE(difference, "—");
-        QCOMPARE(ui->windowsOpened, QStringList({"TForm23"}));
+        QCOMPARE(ui->windowsOpened, QStringList({"ShiftCloseWindow"}));
         QCOMPARE(testdb::scalar("select count(*) from jiaoban"), "0");
     }
 
@@ -162,7 +162,7 @@ private slots:
         const QString log = testdb::scalar("select count(*) from log");
         testdb::refuse("insert", "jiaobanmx", "no room for the methods");
         bool stillOpen = false;
-        ui->onWindow("TForm23", [&](QDialog *d) {
+        ui->onWindow("ShiftCloseWindow", [&](QDialog *d) {
             for (const char *name : {"edt1", "edt2", "edt3", "edt4", "edt5"})
                 control<QLineEdit>(d, name)->setText("0");
             control<QPushButton>(d, "btn1")->click();
@@ -170,7 +170,7 @@ private slots:
         });
         menu("N15");
         testdb::dropRefusal("jiaobanmx");
-        QCOMPARE(ui->windowsOpened, QStringList({"TForm23"}));
+        QCOMPARE(ui->windowsOpened, QStringList({"ShiftCloseWindow"}));
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(ui->messages[0].caption, prompt::errorCaption());
         QVERIFY2(ui->messages[0].text.contains("no room for the methods"), qPrintable(ui->messages[0].text));
@@ -205,7 +205,7 @@ private slots:
         logIn(who);
         QStringList operators, methods, cashierMethods;
         QString total, printed;
-        ui->onWindow("TForm24", [&](QDialog *d) {
+        ui->onWindow("ShiftRecordsWindow", [&](QDialog *d) {
             auto *closes = control<QTableView>(d, "dbgrd1");
             auto *detail = control<QTableView>(d, "dbgrd2");
             operators = fixture::gridColumn(closes, fixture::columnTitled(closes, "操作人"));
@@ -225,11 +225,11 @@ private slots:
         QCOMPARE(cashierMethods, QStringList({"0", "-0.01", "0", "0", "0"}));
         if (refusal.isEmpty()) {
             QCOMPARE(ui->shown(), QStringList());
-            QCOMPARE(ui->windowsOpened, QStringList({"TForm24", "reportPreview"}));
+            QCOMPARE(ui->windowsOpened, QStringList({"ShiftRecordsWindow", "reportPreview"}));
             QVERIFY2(printed.contains(row == 1 ? "收费员" : "系统管理员"), qPrintable(printed));
         } else {
             QCOMPARE(ui->shown(), QStringList({"提示信息|" + refusal}));
-            QCOMPARE(ui->windowsOpened, QStringList({"TForm24"}));
+            QCOMPARE(ui->windowsOpened, QStringList({"ShiftRecordsWindow"}));
         }
     }
 
@@ -240,9 +240,9 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("window");
         QTest::newRow("交班结账") << "N15"
-                                  << "TForm23";
+                                  << "ShiftCloseWindow";
         QTest::newRow("交班记录") << "N16"
-                                  << "TForm24";
+                                  << "ShiftRecordsWindow";
     }
     void databaseWithoutTheTables()
     {

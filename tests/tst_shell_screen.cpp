@@ -29,6 +29,7 @@
 #include "reports/dailyreportwindow.h"
 #include "reports/logwindow.h"
 #include "reports/receivableswindow.h"
+#include "reports/collectionstatswindow.h"
 #include "reports/refunddetailswindow.h"
 #include "reports/shiftrecordswindow.h"
 #include "reports/voucherlookupwindow.h"
@@ -206,12 +207,13 @@ private slots:
         add("单据查询", "TForm22", [] { modal::open<VoucherLookupWindow>(nullptr); });
         add("应收查询", "Tfyingshou", [] { modal::open<ReceivablesWindow>(nullptr); });
         add("欠费查询", "ArrearsWindow", [] { modal::open<ArrearsWindow>(nullptr); });
+        add("收费统计", "CollectionStatsWindow", [] { modal::open<CollectionStatsWindow>(nullptr); });
         add("系统日志", "Tflog", [] { modal::open<LogWindow>(nullptr); });
         add("业主管理", "TForm15", [] { modal::open<OwnersWindow>(nullptr); });
         add("人员管理", "TForm20", [] { modal::open<OperatorsWindow>(nullptr); });
         add("修改密码", "TForm17", [] { modal::open<PasswordWindow>(nullptr); });
-        add("交班结账", "TForm23", [] { modal::open<ShiftCloseWindow>(nullptr); });
-        add("交班记录", "TForm24", [] {
+        add("交班结账", "ShiftCloseWindow", [] { modal::open<ShiftCloseWindow>(nullptr); });
+        add("交班记录", "ShiftRecordsWindow", [] {
             // One close to list: the administrator's shift of the fixture.
             Connection &connection = deskSession()->connection;
             shiftclose::close(
