@@ -38,6 +38,19 @@ bool hasIndex(Connection &connection, const QString &name)
     return found.asText(QStringLiteral("n")).toInt() > 0;
 }
 
+// Earlier releases indexed an owner's vouchers by the owner alone; on
+// PostgreSQL the id must be in the index too, or listing owners with their
+// latest voucher reads every voucher (SQLite's index carries the rowid).
+bool ownerIndexLacksId(Connection &connection)
+{
+    if (connection.engine() != Engine::Postgres)
+        return false;
+    DataSet found(connection);
+    found.open(QStringLiteral("select indexdef from pg_indexes where schemaname = current_schema() and "
+                              "indexname = 'dlyndx_用户id'"));
+    return !found.isEmpty() && !found.asText(QStringLiteral("indexdef")).contains(QStringLiteral(", id)"));
+}
+
 bool present(Connection &connection, const QString &statement)
 {
     const QString name = objectName(statement);
@@ -52,6 +65,8 @@ QStringList missing(Connection &connection)
     for (const QString &statement : schema::upgradeStatements(connection.engine()))
         if (!present(connection, statement))
             names << objectName(statement);
+    if (ownerIndexLacksId(connection))
+        names << QStringLiteral("dlyndx_用户id");
     return names;
 }
 
@@ -66,6 +81,11 @@ QStringList upgrade(Connection &connection)
             continue;
         connection.exec(statement);
         added << objectName(statement);
+    }
+    if (ownerIndexLacksId(connection)) {
+        connection.exec(QStringLiteral("drop index dlyndx_用户id"));
+        connection.exec(QStringLiteral("create index dlyndx_用户id on dlyndx (用户id, id)"));
+        added << QStringLiteral("dlyndx_用户id");
     }
     transaction.commit();
     // The planner learns of the new index at once.

@@ -77,6 +77,8 @@ void makePreviousRelease()
     testdb::exec("drop table jiaobanmx");
     testdb::exec("drop table jiaoban");
     testdb::exec("drop index dlyndx_open");
+    testdb::exec("drop index dlyndx_用户id");
+    testdb::exec("create index dlyndx_用户id on dlyndx (用户id)");
 }
 
 // The plan of the clean-up's statement, one line per step.
@@ -127,6 +129,13 @@ private slots:
         QCOMPARE(schemaupgrade::missing(deskSession()->connection), QStringList());
         QCOMPARE(everyRow(tableNames(false)), before);
         QCOMPARE(testdb::scalar("select count(*) from jiaoban"), "0");
+        // PostgreSQL's index of an owner's vouchers now holds the voucher id.
+        if (deskSession()->connection.engine() == Engine::Postgres) {
+            QVERIFY2(first.out.contains("dlyndx_用户id"), qPrintable(first.out));
+            const QString definition =
+                testdb::scalar("select indexdef from pg_indexes where indexname = 'dlyndx_用户id'");
+            QVERIFY2(definition.contains(", id)"), qPrintable(definition));
+        }
 
         // The upgraded database closes a shift; a second run changes nothing.
         Connection &connection = deskSession()->connection;
