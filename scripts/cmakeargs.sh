@@ -9,5 +9,8 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 werror=()
 if [ -n "${CI:-}" ]; then
-  werror=(-DVELMORA_WERROR=ON)
+  # Warnings fail CI; CI builds no benchmark and keeps line tables only as
+  # debug information (a stack trace still names file and line), which
+  # keeps a build from scratch within CI's time.
+  werror=(-DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 fi

@@ -7,8 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/cmakeargs.sh
+# Line tables only as debug information: quicker to build, and a finding's
+# stack still names file and line.
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON "${launcher[@]}" "${werror[@]}" \
-  >/dev/null
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build-sanitize -j"$(nproc)" --target velmora_core_tests
 cd build-sanitize
 # A finding fails its test: UBSan stops at the first one with a stack trace,
