@@ -16,30 +16,12 @@
 #include <QProcess>
 #include <QTest>
 
+#include "setuptool.h"
+
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run setupTool(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMORA_SETUP), arguments);
-    Run run;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        run.err = QStringLiteral("velmora-setup did not finish");
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
+using setuptool::Run;
+const auto setupTool = setuptool::run;
 
 // Every row of the tables, every column, in a fixed order.
 QStringList everyRow(const QStringList &tables)

@@ -20,33 +20,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "setuptool.h"
+
 namespace {
 
 // A few thousand owners and 20,000 vouchers over the benchmarks' three years.
 const benchdata::Sizes LedgerSize{2000, 55000, 3000, 20000};
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run setupTool(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VELMORA_SETUP), arguments);
-    Run run;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        run.err = QStringLiteral("velmora-setup did not finish");
-        return run;
-    }
-    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
+using setuptool::Run;
+const auto setupTool = setuptool::run;
 
 // Every row of a statement, its cells joined, for comparing two sides.
 QStringList rows(Connection &connection, const QString &sql)
