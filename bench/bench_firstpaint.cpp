@@ -14,7 +14,9 @@
 #include "bench/processmemory.h"
 #include "data/desksession.h"
 #include "data/dberror.h"
+#include "reports/arrearswindow.h"
 #include "reports/chargedetailswindow.h"
+#include "reports/collectionstatswindow.h"
 #include "reports/dailyreportwindow.h"
 #include "reports/logwindow.h"
 #include "reports/receivableswindow.h"
@@ -150,6 +152,18 @@ QList<Case> cases()
                 dateEdit(w, "dtp2")->setDate(monthEnd);
                 child<QPushButton>(w, "btn2")->click();
             }),
+        // A year and a day after the data set was made every one of the
+        // 20,000 owners owes; the totals price every row.
+        makeCase(
+            QStringLiteral("欠费查询 (owners in arrears), all 20,000"), [] { return new ArrearsWindow(nullptr); },
+            [](FormDialog *w) {
+                dateEdit(w, "dtp1")->setDate(QDate::currentDate().addYears(1).addDays(1));
+                child<QPushButton>(w, "btn2")->click();
+            },
+            "lbl11", [](const QString &text) { return text.startsWith(QStringLiteral("欠费业主")); }),
+        // The year's chart and its table (this year's), and the owners in
+        // arrears by building: all of it is there when the table paints.
+        makeCase(QStringLiteral("收费统计 (a year's chart), opened"), [] { return new CollectionStatsWindow(nullptr); }),
     };
 }
 

@@ -615,19 +615,38 @@ QList<Statement> Bench::statements()
         s.name = QStringLiteral("收费统计, a year");
         s.runs = 3;
         const int year = LastDay.year() - 1;
+        const Engine engine = c.engine();
         s.client = [=, this](int) {
             collectionstats::yearOf(c, year);
             return qint64(12 + collectionstats::arrearsByBuilding(c, LastDay).size());
         };
+        // The raw side groups with the engine's own sum (exact_sums is the
+        // client's): on SQLite one grouped part per month (each sorts only
+        // its month's lines), on PostgreSQL the client's statements.
+        const auto rawLines = [=, this]() {
+            if (engine == Engine::Postgres)
+                return collectionstats::linesStatement(c, year);
+            QStringList parts;
+            for (int month = 1; month <= 12; ++month) {
+                const QDate first(year, month, 1);
+                parts << QStringLiteral("select %1, ind.收费方式, bill.费用, sum(bill.金额) from dlyndx as ind join bill "
+                                        "on ind.id=bill.单号 join yonghu on ind.用户id=yonghu.id where ind.收费日期>=%2 "
+                                        "and ind.收费日期<=%3 group by ind.收费方式, bill.费用")
+                             .arg(month)
+                             .arg(textutil::quote(textutil::dayStart(first)),
+                                  textutil::quote(textutil::dayEnd(first.addMonths(1).addDays(-1))));
+            }
+            return parts.join(QStringLiteral(" union all "));
+        }();
+        const QString rawRefunds =
+            engine == Engine::Postgres
+                ? collectionstats::refundsStatement(c, year)
+                : QStringLiteral("select substr(日期, 6, 2), sum(金额) from tuifei where 日期>=%1 and 日期<=%2 group by 1")
+                      .arg(textutil::quote(textutil::dayStart(QDate(year, 1, 1))),
+                           textutil::quote(textutil::dayEnd(QDate(year, 12, 31))));
         s.raw = [=, this](int) {
-            // The engine's own sum stands for exact_sum, which only the client registers.
-            static const QRegularExpression exact(QStringLiteral("exact_sum\\((.+?), '.*?\\) as 金额"));
-            raw.each(
-                collectionstats::linesStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
-                [](const std::vector<const char *> &) {});
-            raw.each(
-                collectionstats::refundsStatement(c, year).replace(exact, QStringLiteral("sum(\\1) as 金额")).toUtf8(),
-                [](const std::vector<const char *> &) {});
+            raw.each(rawLines.toUtf8(), [](const std::vector<const char *> &) {});
+            raw.each(rawRefunds.toUtf8(), [](const std::vector<const char *> &) {});
             qint64 buildings = 0;
             raw.each(collectionstats::arrearsStatement(c, LastDay).toUtf8(),
                      [&](const std::vector<const char *> &) { ++buildings; });

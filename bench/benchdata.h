@@ -595,7 +595,9 @@ inline std::unique_ptr<RawEngine> open(const QString &connectionString, Connecti
     add("dbname", spec.database);
     add("user", spec.user);
     add("password", spec.password);
-    conninfo << spec.options;
+    // The client's own session settings (its timeouts, JIT off): the same
+    // server work on both sides.
+    conninfo << spec.driverOptions();
     return std::make_unique<PostgresRaw>(conninfo.join(QLatin1Char(' ')).toUtf8());
 }
 

@@ -318,16 +318,23 @@ QStringList ConnectionSpec::driverOptions() const
     if (!hasOption(QStringLiteral("tcp_user_timeout")))
         all << QStringLiteral("tcp_user_timeout=%1").arg(DefaultTcpUserTimeoutMs);
     // Server settings travel in libpq's "options" ("-c name=value ..."); a
-    // lock_timeout named there stays, other settings there are kept.
-    const QString lockTimeout = QStringLiteral("-c lock_timeout=%1s").arg(DefaultLockTimeout);
+    // setting named there stays, other settings there are kept. JIT is off:
+    // compiling a plan costs 0.1-0.3 s before its first row, and the desk's
+    // statements are short or stream their rows (a list of 20,000 owners
+    // waited 330 ms for it).
+    QStringList defaults;
+    const QString given = optionValue(QStringLiteral("options"));
+    if (!given.contains(QLatin1String("lock_timeout"), Qt::CaseInsensitive))
+        defaults << QStringLiteral("-c lock_timeout=%1s").arg(DefaultLockTimeout);
+    if (!given.contains(QLatin1String("jit"), Qt::CaseInsensitive))
+        defaults << QStringLiteral("-c jit=off");
     if (!hasOption(QStringLiteral("options"))) {
-        all << QStringLiteral("options=") + libpqQuoted(lockTimeout);
-    } else {
-        const QString given = optionValue(QStringLiteral("options"));
-        if (!given.contains(QLatin1String("lock_timeout"), Qt::CaseInsensitive))
-            for (QString &option : all)
-                if (option.startsWith(QLatin1String("options="), Qt::CaseInsensitive))
-                    option = QStringLiteral("options=") + libpqQuoted(given + QLatin1Char(' ') + lockTimeout);
+        all << QStringLiteral("options=") + libpqQuoted(defaults.join(QLatin1Char(' ')));
+    } else if (!defaults.isEmpty()) {
+        for (QString &option : all)
+            if (option.startsWith(QLatin1String("options="), Qt::CaseInsensitive))
+                option = QStringLiteral("options=") +
+                         libpqQuoted(given + QLatin1Char(' ') + defaults.join(QLatin1Char(' ')));
     }
     return all;
 }

@@ -6,6 +6,9 @@
 #include "data/textutil.h"
 #include "reports/exactsum.h"
 
+#include <QElapsedTimer>
+#include <limits>
+
 namespace arrears {
 
 namespace {
@@ -143,27 +146,46 @@ Row rowAt(const DataSet &rows, int index, const Prices &prices)
     return row;
 }
 
+bool TotalsRun::step(int budgetMs)
+{
+    if (!m_rows.isOpen())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    bool progressed = false; // every step prices at least one page
+    for (;;) {
+        for (; m_next < m_rows.fetchedCount(); ++m_next) {
+            progressed = true;
+            const Row row = rowAt(m_rows, m_next, m_prices);
+            if (row.amount.isEmpty())
+                throw DbError(
+                    QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
+                        .arg(row.kind == QStringLiteral("商业") ? Commercial : Residential, row.unitPrice, row.room));
+            m_sum.addText(row.amount);
+            m_totals.months += row.months;
+        }
+        if (!m_rows.hasMoreRows())
+            return true;
+        if (progressed && clock.elapsed() >= budgetMs)
+            return false;
+        m_rows.fetchMore();
+    }
+}
+
+Totals TotalsRun::result() const
+{
+    Totals t = m_totals;
+    t.owners = m_next;
+    t.amount = m_sum.text();
+    return t;
+}
+
 Totals totals(DataSet &rows, const Prices &prices)
 {
-    Totals t;
-    if (!rows.isOpen())
-        return t;
-    ExactSum sum;
-    while (rows.hasMoreRows())
-        rows.fetchMore();
-    const int count = rows.fetchedCount();
-    for (int i = 0; i < count; ++i) {
-        const Row row = rowAt(rows, i, prices);
-        if (row.amount.isEmpty())
-            throw DbError(
-                QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
-                    .arg(row.kind == QStringLiteral("商业") ? Commercial : Residential, row.unitPrice, row.room));
-        sum.addText(row.amount);
-        t.months += row.months;
+    TotalsRun run(rows, prices);
+    while (!run.step(std::numeric_limits<int>::max())) {
     }
-    t.owners = count;
-    t.amount = sum.text();
-    return t;
+    return run.result();
 }
 
 QString totalsText(const Totals &totals)

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/connectionspec.h"
+#include "reports/exactsum.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -86,6 +87,26 @@ struct Totals
 // count(*) that would run the statement a second time). Throws DbError for
 // a unit price that is no number (naming the item).
 Totals totals(DataSet &rows, const Prices &prices);
+
+// The same a slice at a time, so that a window answers while twenty
+// thousand owners are read and priced. Rows a view fetched meanwhile are
+// taken as they are; the dataset must stay open on the same list.
+class TotalsRun
+{
+public:
+    TotalsRun(DataSet &rows, const Prices &prices) : m_rows(rows), m_prices(prices) {}
+    // Reads and prices rows for about budgetMs; true once every row is in.
+    // Throws DbError as totals() does.
+    bool step(int budgetMs);
+    Totals result() const;
+
+private:
+    DataSet &m_rows;
+    Prices m_prices;
+    ExactSum m_sum;
+    Totals m_totals;
+    int m_next = 0;
+};
 
 // "欠费业主 12 户,合计 30 个月,欠费金额 4,321.50 元"
 QString totalsText(const Totals &totals);

@@ -132,10 +132,30 @@ void ArrearsWindow::showTotals(int searchNumber)
 {
     if (searchNumber != m_searches || !owners->isOpen())
         return;
-    const bool done = prompt::guard(
-        this, [&] { totalLabel->setText(arrears::totalsText(arrears::totals(*owners, model->prices()))); });
-    if (!done)
+    m_totalsRun = std::make_unique<arrears::TotalsRun>(*owners, model->prices());
+    continueTotals(searchNumber);
+}
+
+// A slice of the totals per turn of the event loop: the grid paints, scrolls
+// and answers keys meanwhile; a newer search or closing drops the rest.
+void ArrearsWindow::continueTotals(int searchNumber)
+{
+    if (searchNumber != m_searches || !m_totalsRun || !owners->isOpen())
+        return;
+    constexpr int SliceMs = 20;
+    bool done = false;
+    if (!prompt::guard(this, [&] { done = m_totalsRun->step(SliceMs); })) {
+        m_totalsRun.reset();
         totalLabel->setText(QStringLiteral("合计失败"));
+        model->refresh();
+        return;
+    }
+    if (!done) {
+        QTimer::singleShot(0, this, [this, searchNumber] { continueTotals(searchNumber); });
+        return;
+    }
+    totalLabel->setText(arrears::totalsText(m_totalsRun->result()));
+    m_totalsRun.reset();
     model->refresh();
 }
 

@@ -3,6 +3,8 @@
 #include "reports/arrears.h"
 #include "ui/formdialog.h"
 
+#include <memory>
+
 class DataSet;
 class QDateEdit;
 class QLabel;
@@ -36,6 +38,7 @@ private:
     void onCloseClicked(); // 关闭
     void search();
     void showTotals(int searchNumber);
+    void continueTotals(int searchNumber);
     void exportList();
     QList<arrears::Row> selectedOwners() const;
     QList<arrears::Row> allOwners();
@@ -57,4 +60,5 @@ private:
     QPushButton *closeButton;
     arrears::Filter m_listed; // the filter of the list shown
     int m_searches = 0;
+    std::unique_ptr<arrears::TotalsRun> m_totalsRun; // the list being added up
 };

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
@@ -206,6 +209,34 @@ QByteArray shown(sqlite3_value *value)
     return s.toUtf8();
 }
 
+// Adds argv[0] to the sum; a stored text that is no number fails the
+// statement (sum() would count it as 0 and the total would be wrong without
+// a word), naming the line by argv[1] when given. False when it failed.
+bool addValue(ExactSum &sum, bool &any, sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[0];
+    switch (sqlite3_value_numeric_type(value)) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        sum.addInteger(sqlite3_value_int64(value));
+        break;
+    case SQLITE_FLOAT:
+        sum.addDouble(sqlite3_value_double(value));
+        break;
+    default: {
+        QByteArray message = "amount is not a number";
+        if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL)
+            message += " (" + shown(argv[1]) + ")";
+        message += ": \"" + shown(value) + "\"";
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+        return false;
+    }
+    }
+    any = true;
+    return true;
+}
+
 void step(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     auto *s = static_cast<State *>(sqlite3_aggregate_context(context, sizeof(State)));
@@ -215,29 +246,8 @@ void step(sqlite3_context *context, int argc, sqlite3_value **argv)
         return;
     if (!s->sum)
         s->sum = new ExactSum;
-    sqlite3_value *value = argv[0];
-    switch (sqlite3_value_numeric_type(value)) {
-    case SQLITE_NULL:
-        return;
-    case SQLITE_INTEGER:
-        s->sum->addInteger(sqlite3_value_int64(value));
-        break;
-    case SQLITE_FLOAT:
-        s->sum->addDouble(sqlite3_value_double(value));
-        break;
-    default: {
-        // A stored text that is no number: sum() would count it as 0 and the
-        // total would be wrong without a word. The optional second argument
-        // names the line.
-        QByteArray message = "amount is not a number";
-        if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL)
-            message += " (" + shown(argv[1]) + ")";
-        message += ": \"" + shown(value) + "\"";
+    if (!addValue(*s->sum, s->any, context, argc, argv))
         s->failed = true;
-        return sqlite3_result_error(context, message.constData(), int(message.size()));
-    }
-    }
-    s->any = true;
 }
 
 void finish(sqlite3_context *context)
@@ -257,7 +267,89 @@ void finish(sqlite3_context *context)
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// exact_sums: one sum per distinct combination of the keys, kept in a hash
+// while the rows stream past. A year of lines in few groups adds up in one
+// pass, where GROUP BY would first sort every line by its keys.
+struct Groups
+{
+    struct Group
+    {
+        ExactSum sum;
+        bool any = false;
+    };
+    std::unordered_map<std::string, Group> byKey;
+    std::vector<const std::string *> order; // first seen first
+    std::string key;                        // the row's key, reused
+    bool failed = false;
+};
+
+struct GroupsState
+{
+    Groups *groups;
+};
+
+void groupedStep(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    auto *s = static_cast<GroupsState *>(sqlite3_aggregate_context(context, sizeof(GroupsState)));
+    if (!s)
+        return sqlite3_result_error_nomem(context);
+    if (!s->groups)
+        s->groups = new Groups;
+    Groups &g = *s->groups;
+    if (g.failed)
+        return;
+    g.key.clear();
+    for (int i = 2; i < argc; ++i) {
+        if (const unsigned char *text = sqlite3_value_text(argv[i]))
+            g.key.append(reinterpret_cast<const char *>(text), size_t(sqlite3_value_bytes(argv[i])));
+        g.key.push_back(GroupFieldSeparator);
+    }
+    auto found = g.byKey.find(g.key);
+    if (found == g.byKey.end()) {
+        found = g.byKey.emplace(g.key, Groups::Group()).first;
+        g.order.push_back(&found->first);
+    }
+    if (!addValue(found->second.sum, found->second.any, context, argc, argv))
+        g.failed = true;
+}
+
+void groupedFinish(sqlite3_context *context)
+{
+    auto *s = static_cast<GroupsState *>(sqlite3_aggregate_context(context, 0));
+    if (!s || !s->groups)
+        return sqlite3_result_null(context);
+    const std::unique_ptr<Groups> groups(s->groups);
+    s->groups = nullptr;
+    if (groups->failed)
+        return; // the error is set already
+    std::string text;
+    for (const std::string *key : groups->order) {
+        const Groups::Group &group = groups->byKey.at(*key);
+        if (group.sum.overflowed())
+            return sqlite3_result_error(context, "exact_sums: a sum is out of range", -1);
+        text += *key;
+        if (group.any)
+            text += group.sum.text().toStdString();
+        text.push_back(GroupSeparator);
+    }
+    sqlite3_result_text(context, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+QList<Group> parseGroups(const QString &text)
+{
+    QList<Group> groups;
+    for (const QStringView row : QStringView(text).split(QChar(GroupSeparator), Qt::SkipEmptyParts)) {
+        Group group;
+        const QList<QStringView> fields = row.split(QChar(GroupFieldSeparator));
+        for (qsizetype i = 0; i + 1 < fields.size(); ++i)
+            group.keys << fields[i].toString();
+        group.sum = fields.last().toString();
+        groups << group;
+    }
+    return groups;
+}
 
 void install(Connection &connection)
 {
@@ -278,6 +370,10 @@ void installOn(sqlite3 *db)
         if (rc != SQLITE_OK && rc != SQLITE_BUSY)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     }
+    const int rc = sqlite3_create_function(db, "exact_sums", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                                           groupedStep, groupedFinish);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 } // namespace exactsum

@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 struct sqlite3;
@@ -37,8 +39,24 @@ namespace exactsum {
 // `amount is not a number (LINE): "TEXT"`, LINE being the optional second
 // argument (what names the line to the operator, e.g. '单号 ' || 单号).
 // PostgreSQL's own sum over numeric is exact already; nothing to do there.
+//
+// It also makes exact_sums(x, line, key1 [, key2 ...]) available: the exact
+// sum of x per distinct combination of the keys (a NULL key reads as ''),
+// in one pass without sorting, as one text that parseGroups() takes apart.
+// Meant for many rows in few groups (a year of lines by month and fee).
 void install(Connection &connection);
 // The same on an SQLite handle of its own (a background query's). Throws DbError.
 void installOn(sqlite3 *db);
+
+constexpr char GroupFieldSeparator = '\x1f';
+constexpr char GroupSeparator = '\x1e';
+
+struct Group
+{
+    QStringList keys;
+    QString sum; // as exact_sum gives it; empty when every amount was NULL
+};
+// The groups of an exact_sums result, in the order their first row came.
+QList<Group> parseGroups(const QString &text);
 
 } // namespace exactsum

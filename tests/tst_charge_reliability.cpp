@@ -532,7 +532,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("options");
-        const QStringList timeouts = {"tcp_user_timeout=15000", "options='-c lock_timeout=10s'"};
+        const QStringList timeouts = {"tcp_user_timeout=15000", "options='-c lock_timeout=10s -c jit=off'"};
         const QStringList defaults =
             QStringList({"keepalives=1", "keepalives_idle=60", "keepalives_interval=10", "keepalives_count=3"}) +
             timeouts;

@@ -223,30 +223,33 @@ private slots:
         QTest::addColumn<int>("limit");
         QTest::newRow("none named") << "postgresql:dbname=v"
                                     << "tcp_user_timeout=15000"
-                                    << "options='-c lock_timeout=10s'" << 300000;
+                                    << "options='-c lock_timeout=10s -c jit=off'" << 300000;
         QTest::newRow("own tcp_user_timeout") << "postgresql:dbname=v tcp_user_timeout=2000"
                                               << "tcp_user_timeout='2000'"
-                                              << "options='-c lock_timeout=10s'" << 300000;
+                                              << "options='-c lock_timeout=10s -c jit=off'" << 300000;
         QTest::newRow("own lock_timeout") << "postgresql:dbname=v options='-c lock_timeout=1s'"
                                           << "tcp_user_timeout=15000"
-                                          << "options='-c lock_timeout=1s'" << 300000;
+                                          << "options='-c lock_timeout=1s -c jit=off'" << 300000;
         QTest::newRow("other settings kept") << "postgresql:dbname=v options='-c search_path=public'"
                                              << "tcp_user_timeout=15000"
-                                             << "options='-c search_path=public -c lock_timeout=10s'" << 300000;
+                                             << "options='-c search_path=public -c lock_timeout=10s -c jit=off'" << 300000;
         QTest::newRow("own statement_timeout") << "postgresql:dbname=v options='-c statement_timeout=2s'"
                                                << "tcp_user_timeout=15000"
-                                               << "options='-c statement_timeout=2s -c lock_timeout=10s'" << 2000;
+                                               << "options='-c statement_timeout=2s -c lock_timeout=10s -c jit=off'" << 2000;
         QTest::newRow("statement_timeout in ms, uri")
             << "postgresql://u@h/v?tcp_user_timeout=500&options=--statement_timeout%3D1500"
             << "tcp_user_timeout='500'"
-            << "options='--statement_timeout=1500 -c lock_timeout=10s'" << 1500;
+            << "options='--statement_timeout=1500 -c lock_timeout=10s -c jit=off'" << 1500;
         QTest::newRow("statement_timeout in minutes, lock_timeout off")
             << "postgresql:dbname=v options='-c statement_timeout=2min -c lock_timeout=0'"
             << "tcp_user_timeout=15000"
-            << "options='-c statement_timeout=2min -c lock_timeout=0'" << 120000;
+            << "options='-c statement_timeout=2min -c lock_timeout=0 -c jit=off'" << 120000;
         QTest::newRow("no limit") << "postgresql:dbname=v options='-c statement_timeout=0'"
                                   << "tcp_user_timeout=15000"
-                                  << "options='-c statement_timeout=0 -c lock_timeout=10s'" << 0;
+                                  << "options='-c statement_timeout=0 -c lock_timeout=10s -c jit=off'" << 0;
+        QTest::newRow("own jit, both named") << "postgresql:dbname=v options='-c jit=on -c lock_timeout=2s'"
+                                            << "tcp_user_timeout=15000"
+                                            << "options='-c jit=on -c lock_timeout=2s'" << 300000;
     }
     void defaultTimeouts()
     {
@@ -271,11 +274,13 @@ private slots:
             QSKIP("PostgreSQL only");
         Connection &desk = deskSession()->connection;
         QCOMPARE(show(desk, "lock_timeout"), QString("10s"));
+        QCOMPARE(show(desk, "jit"), QString("off")); // no plan compiled before a first row
         QCOMPARE(show(desk, "statement_timeout"), QString("0")); // the client counts, see below
         QCOMPARE(desk.statementLimit(), DefaultStatementLimitMs);
         {
             SideSession side(desk);
             QCOMPARE(show(side.connection(), "lock_timeout"), QString("10s"));
+            QCOMPARE(show(side.connection(), "jit"), QString("off"));
             QCOMPARE(side.connection().statementLimit(), DefaultStatementLimitMs);
         }
         // A new session after a loss is set up alike.

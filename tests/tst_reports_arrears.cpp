@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +55,19 @@ QString everythingButTheLog()
             testdb::column("select cast(count(*) as text) from dlyndx") +
             testdb::column("select cast(count(*) as text) from bill"))
         .join(QLatin1Char(';'));
+}
+
+// The totals label once the list is added up (it is added up a slice at a
+// time after the rows show).
+QString totalsOnceAddedUp(QWidget *w)
+{
+    auto *label = w->findChild<QLabel *>(QStringLiteral("lbl11"));
+    QElapsedTimer clock;
+    clock.start();
+    do
+        QApplication::processEvents();
+    while (label->text() == QStringLiteral("正在合计…") && clock.elapsed() < 10000);
+    return label->text();
 }
 
 } // namespace
@@ -159,6 +173,40 @@ private slots:
         QCOMPARE(got, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
+    // Added up a slice at a time (a zero budget: one page per step), the
+    // totals equal those added up at once, also with rows a grid fetched
+    // in between; on SQLite an unpriceable row fails the step that reaches it.
+    void totalsInSlices()
+    {
+        for (int i = 0; i < 600; ++i)
+            addOwner(QStringLiteral("业主%1").arg(i), QStringLiteral("9-%1").arg(1000 + i), "33.33", "2026-01-31");
+        Connection &connection = deskSession()->connection;
+        const arrears::Prices prices = arrears::prices(connection);
+        DataSet all(connection);
+        all.open(arrears::listSql(connection.engine(), filterOf()));
+        const arrears::Totals once = arrears::totals(all, prices);
+        QCOMPARE(once.owners, 605);
+        DataSet sliced(connection);
+        sliced.open(arrears::listSql(connection.engine(), filterOf()));
+        arrears::TotalsRun run(sliced, prices);
+        int steps = 0;
+        while (!run.step(0)) {
+            ++steps;
+            if (steps == 1)
+                sliced.fetchMore(); // a grid scrolled meanwhile
+        }
+        QVERIFY2(steps >= 1, "600 owners in one step: nothing was sliced");
+        QCOMPARE(arrears::totalsText(run.result()), arrears::totalsText(once));
+
+        if (testdb::engine() == Engine::Postgres)
+            return; // a numeric column there holds no text
+        testdb::exec("update piao set 价格='一块五' where 票种='物业费(住宅)'");
+        DataSet unpriced(connection);
+        unpriced.open(arrears::listSql(connection.engine(), filterOf()));
+        arrears::TotalsRun failing(unpriced, arrears::prices(connection));
+        QVERIFY_THROWS_EXCEPTION(DbError, failing.step(1000));
+    }
+
     // The window: its boxes narrow the list, the totals line adds it up.
     void windowFiltersAndTotals_data()
     {
@@ -188,17 +236,15 @@ private slots:
         QString shownTotals;
         QString firstTotals;
         ui->onWindow("ArrearsWindow", [&](QDialog *w) {
-            QApplication::processEvents();
-            firstTotals = control<QLabel>(w, "lbl11")->text(); // today's list, opened with the window
+            firstTotals = totalsOnceAddedUp(w); // today's list, opened with the window
             control<QDateEdit>(w, "dtp1")->setDate(Day);
             control<QDateEdit>(w, "dtp2")->setDate(Start);
             control<QLineEdit>(w, "edt1")->setText(room);
             control<QSpinBox>(w, "sed1")->setValue(minMonths);
             control<QPushButton>(w, "btn2")->click();
-            QApplication::processEvents();
+            shownTotals = totalsOnceAddedUp(w);
             auto *grid = control<QTableView>(w, "dbgrd1");
             shownRooms = gridColumn(grid, columnTitled(grid, "房号"));
-            shownTotals = control<QLabel>(w, "lbl11")->text();
         });
         modal::open<ArrearsWindow>(nullptr);
         QCOMPARE(ui->shown(), QStringList());

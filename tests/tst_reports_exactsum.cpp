@@ -3,6 +3,7 @@
 #include "reports/exactsum.h"
 
 #include <QTest>
+#include <sqlite3.h>
 
 class TestExactSum : public QObject
 {
@@ -101,6 +102,59 @@ private slots:
         QFETCH(QString, exact);
         QFETCH(QString, shown);
         QCOMPARE(textutil::generalDecimal(exact), shown);
+    }
+
+    // exact_sums on an SQLite connection: one exact sum per combination of
+    // keys, in the order first seen, a NULL key as '', a text that is no
+    // number failing the statement with the line it names.
+    void groupsInOnePass_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("groups"); // "k1|k2=sum" joined by "; ", or the error
+        QTest::newRow("no rows") << "" << "NULL";
+        QTest::newRow("two groups, tenths exact")
+            << "('01','水费',0.1),('02','电费',5),('01','水费',0.2),('01','水费','1.25')"
+            << "01|水费=1.55; 02|电费=5";
+        QTest::newRow("a NULL key, a NULL amount")
+            << "(NULL,'水费',3),('03',NULL,NULL),('03',NULL,2)"
+            << "|水费=3; 03|=2";
+        QTest::newRow("only NULL amounts") << "('04','押金',NULL)" << "04|押金=";
+        QTest::newRow("keys that differ only where they meet")
+            << "('ab','c',1),('a','bc',2)" << "ab|c=1; a|bc=2";
+        QTest::newRow("not a number") << "('05','水费',1),('05','水费','1,5')"
+                                      << "amount is not a number (行 2): \"1,5\"";
+    }
+    void groupsInOnePass()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, groups);
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+        exactsum::installOn(db);
+        QString sql = "create table t (k1 text, k2 text, amount numeric);";
+        if (!rows.isEmpty())
+            sql += "insert into t values " + rows + ";";
+        QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt *statement = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "select exact_sums(amount, '行 ' || rowid, k1, k2) from t", -1, &statement,
+                                    nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_step(statement);
+        QString got;
+        if (rc != SQLITE_ROW) {
+            got = QString::fromUtf8(sqlite3_errmsg(db));
+        } else if (sqlite3_column_type(statement, 0) == SQLITE_NULL) {
+            got = "NULL";
+        } else {
+            QStringList shown;
+            const auto text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            for (const exactsum::Group &group : exactsum::parseGroups(text))
+                shown << group.keys.join('|') + '=' + group.sum;
+            got = shown.join("; ");
+        }
+        sqlite3_finalize(statement);
+        QCOMPARE(got, groups);
     }
 };
 
