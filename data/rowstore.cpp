@@ -95,7 +95,7 @@ bool RowStore::addWallClock(const char *t)
 }
 
 // Moves past one cell; returns its value when wanted.
-QVariant RowStore::readCell(const char *&p, bool wanted)
+QVariant RowStore::readCell(const char *&p, bool wanted) const
 {
     const char tag = *p++;
     const int bytes = tag & 0x0f;
@@ -130,6 +130,15 @@ QVariant RowStore::readCell(const char *&p, bool wanted)
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, second / 3600, second / 60 % 60,
                       second % 60);
         return QVariant(QString::fromLatin1(text, WallClockLength));
+    }
+    case Word1: {
+        const quint8 id = quint8(*p++);
+        return wanted ? QVariant(QString::fromUtf8(m_words[id])) : QVariant();
+    }
+    case Word2: {
+        const quint16 id = quint16(quint8(p[0]) | quint8(p[1]) << 8);
+        p += 2;
+        return wanted ? QVariant(QString::fromUtf8(m_words[id])) : QVariant();
     }
     case ShortText: {
         const quint8 length = quint8(*p++);
@@ -172,6 +181,9 @@ RowStore &RowStore::operator=(RowStore &&other) noexcept
         m_limit = std::exchange(other.m_limit, nullptr);
         m_stored = std::exchange(other.m_stored, 0);
         m_unused = std::exchange(other.m_unused, 0);
+        m_words = std::exchange(other.m_words, {});
+        m_columnWords = std::exchange(other.m_columnWords, {});
+        m_column = std::exchange(other.m_column, 0);
     }
     return *this;
 }
@@ -205,6 +217,10 @@ void RowStore::clear()
     m_rowStart = m_cursor = m_limit = nullptr;
     m_stored = 0;
     m_unused = 0;
+    m_words.clear();
+    m_words.shrink_to_fit();
+    m_columnWords.clear();
+    m_column = 0;
 }
 
 const char *RowStore::rowStart(int row) const

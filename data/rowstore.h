@@ -3,9 +3,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-
 #include <cstring>
 #include <vector>
 
@@ -35,6 +34,9 @@ public:
     void beginRow(int columns)
     {
         m_cursor = m_rowStart; // drops a row left unfinished
+        m_column = 0;
+        if (m_columnWords.size() < size_t(columns))
+            m_columnWords.resize(size_t(std::min(columns, MaxWordColumns)));
         if (columns < 0xff) {
             *room(1) = char(columns);
             return;
@@ -44,10 +46,19 @@ public:
         const quint32 count = quint32(columns);
         std::memcpy(p + 1, &count, sizeof count);
     }
-    void addNull() { *room(1) = Null; }
-    void addInteger(qint64 value) { addShortInteger(Integer, value); }
+    void addNull()
+    {
+        ++m_column;
+        *room(1) = Null;
+    }
+    void addInteger(qint64 value)
+    {
+        ++m_column;
+        addShortInteger(Integer, value);
+    }
     void addDouble(double value)
     {
+        ++m_column;
         // Amounts are mostly whole: those go in the few bytes of an integer.
         if (value >= -2147483648.0 && value <= 2147483647.0 && value == double(qint64(value)) &&
             !(value == 0 && std::signbit(value))) {
@@ -60,7 +71,10 @@ public:
     }
     void addText(const char *utf8, qsizetype length)
     {
+        const int column = m_column++;
         if (length == WallClockLength && addWallClock(utf8))
+            return;
+        if (length > 0 && length <= MaxWordLength && column < int(m_columnWords.size()) && addWord(column, utf8, length))
             return;
         if (length < 0x100) {
             char *p = room(2 + length);
@@ -77,6 +91,8 @@ public:
     void remove(int row);
     QVector<QVariant> row(int row, int columns) const;
     QVariant cell(int row, int column) const;
+    // The distinct short texts kept once (see addWord).
+    int wordCount() const { return int(m_words.size()); }
 
 private:
     // A cell is a tag byte and its bytes. Integers (and whole doubles) keep
@@ -91,11 +107,69 @@ private:
         Text = 3,
         ShortText = 4,
         WallClock = 5,
+        Word1 = 6, // a word of the store: its number in one byte
+        Word2 = 7, // in two bytes
         Integer = 0x10,
         WholeDouble = 0x20
     };
     static constexpr qsizetype WallClockLength = 19;
     bool addWallClock(const char *text);
+    // A column's short texts that repeat (a fee name, a payment method, an
+    // operator) are kept once as words of the store, a cell holding the
+    // word's number: two million lines' fee names take 2 bytes each instead
+    // of 15. A column's first WordsPerColumn distinct texts become words;
+    // once it has that many, its other texts are stored as they are.
+    static constexpr qsizetype MaxWordLength = 32;
+    static constexpr int WordsPerColumn = 16;
+    static constexpr int MaxWordColumns = 64;
+    static constexpr size_t MaxWords = 0xffff;
+    struct ColumnWords
+    {
+        quint16 ids[WordsPerColumn];
+        int count = 0;
+        bool off = false; // its texts do not repeat: not looked up any more
+        int hits = 0;
+        int misses = 0; // once its words are all taken
+    };
+    bool addWord(int column, const char *utf8, qsizetype length)
+    {
+        ColumnWords &words = m_columnWords[size_t(column)];
+        if (words.off)
+            return false;
+        for (int i = 0; i < words.count; ++i) {
+            const QByteArray &word = m_words[words.ids[i]];
+            if (word.size() == length && std::memcmp(word.constData(), utf8, size_t(length)) == 0) {
+                ++words.hits;
+                addWordNumber(words.ids[i]);
+                return true;
+            }
+        }
+        if (words.count == WordsPerColumn || m_words.size() >= MaxWords) {
+            // A column of names or messages: after a few hundred texts that
+            // are no word, more are not worth the looking up.
+            if (++words.misses > 256 && words.misses > words.hits)
+                words.off = true;
+            return false;
+        }
+        const auto id = quint16(m_words.size());
+        m_words.emplace_back(utf8, length);
+        words.ids[words.count++] = id;
+        addWordNumber(id);
+        return true;
+    }
+    void addWordNumber(quint16 id)
+    {
+        if (id < 0x100) {
+            char *p = room(2);
+            p[0] = Word1;
+            p[1] = char(quint8(id));
+            return;
+        }
+        char *p = room(3);
+        p[0] = Word2;
+        p[1] = char(quint8(id));
+        p[2] = char(quint8(id >> 8));
+    }
     struct Block
     {
         char *data = nullptr;
@@ -124,7 +198,7 @@ private:
             p[1 + i] = char(quint8(bits >> (8 * i)));
     }
     void addLongText(const char *utf8, qsizetype length);
-    static QVariant readCell(const char *&p, bool wanted);
+    QVariant readCell(const char *&p, bool wanted) const;
     void grow(qsizetype bytes); // a new block, holding the row begun so far and `bytes` more
     qint64 commitRow(); // returns the row's place
     const char *rowStart(int row) const;
@@ -139,4 +213,7 @@ private:
     char *m_limit = nullptr; // the end of the last block
     qsizetype m_stored = 0; // bytes in the blocks
     qsizetype m_unused = 0; // bytes of replaced or removed rows
+    std::vector<QByteArray> m_words; // short texts kept once, by number
+    std::vector<ColumnWords> m_columnWords; // each column's words
+    int m_column = 0; // the cell of the row being written
 };

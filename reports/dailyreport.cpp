@@ -284,7 +284,7 @@ QString groupTotalsStatement(Connection &connection, const Choice &choice)
     QString sum = QStringLiteral("cast(sum(cast(金额 as numeric)) as text)");
     if (connection.engine() == Engine::Sqlite) {
         exactsum::install(connection);
-        sum = QStringLiteral("exact_sum(金额, '单号 ' || id)");
+        sum = QStringLiteral("exact_sum(金额, '单号 ', id)");
     }
     return QStringLiteral("select 收费方式,费用,%1 as 金额 from (").arg(sum) + listStatement(choice) +
            QStringLiteral(") lines group by 收费方式,费用");
@@ -303,7 +303,7 @@ QString refundsStatement(Connection &connection, const QDate &start, const QDate
     if (connection.engine() == Engine::Sqlite) {
         exactsum::install(connection);
         // tuifei has no key: the refund is named by its moment and operator.
-        sum = QStringLiteral("exact_sum(金额, '退费 ' || coalesce(日期, '') || ' ' || coalesce(操作人, ''))");
+        sum = QStringLiteral("exact_sum(金额, '退费 ', 日期, ' ', 操作人)");
     }
     return QStringLiteral("select %1 as 金额 from tuifei where 日期>=").arg(sum) +
            textutil::quote(textutil::dayStart(start)) + QStringLiteral(" and 日期<=") +

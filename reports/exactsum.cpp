@@ -209,6 +209,21 @@ QByteArray shown(sqlite3_value *value)
     return s.toUtf8();
 }
 
+// What names the line: exact_sum's arguments after the amount, put together
+// only when a line fails (a text built for each of two million lines cost
+// more than adding them up). NULL parts are left out.
+QByteArray lineOf(int argc, sqlite3_value **argv)
+{
+    QByteArray line;
+    for (int i = 1; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) != SQLITE_NULL)
+            line += reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+    QString s = QString::fromUtf8(line);
+    if (s.size() > 60)
+        s = s.left(60) + QStringLiteral("…");
+    return s.toUtf8();
+}
+
 // Adds argv[0] to the sum; a stored text that is no number fails the
 // statement (sum() would count it as 0 and the total would be wrong without
 // a word), naming the line by argv[1] when given. False when it failed.
@@ -226,8 +241,8 @@ bool addValue(ExactSum &sum, bool &any, sqlite3_context *context, int argc, sqli
         break;
     default: {
         QByteArray message = "amount is not a number";
-        if (argc > 1 && sqlite3_value_type(argv[1]) != SQLITE_NULL)
-            message += " (" + shown(argv[1]) + ")";
+        if (const QByteArray line = lineOf(argc, argv); !line.isEmpty())
+            message += " (" + line + ")";
         message += ": \"" + shown(value) + "\"";
         sqlite3_result_error(context, message.constData(), int(message.size()));
         return false;
@@ -239,6 +254,8 @@ bool addValue(ExactSum &sum, bool &any, sqlite3_context *context, int argc, sqli
 
 void step(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
+    if (argc < 1)
+        return sqlite3_result_error(context, "exact_sum: no amount", -1);
     auto *s = static_cast<State *>(sqlite3_aggregate_context(context, sizeof(State)));
     if (!s)
         return sqlite3_result_error_nomem(context);
@@ -290,6 +307,8 @@ struct GroupsState
 
 void groupedStep(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
+    if (argc < 2)
+        return sqlite3_result_error(context, "exact_sums: no amount and line", -1);
     auto *s = static_cast<GroupsState *>(sqlite3_aggregate_context(context, sizeof(GroupsState)));
     if (!s)
         return sqlite3_result_error_nomem(context);
@@ -309,7 +328,7 @@ void groupedStep(sqlite3_context *context, int argc, sqlite3_value **argv)
         found = g.byKey.emplace(g.key, Groups::Group()).first;
         g.order.push_back(&found->first);
     }
-    if (!addValue(found->second.sum, found->second.any, context, argc, argv))
+    if (!addValue(found->second.sum, found->second.any, context, 2, argv)) // the amount and its line
         g.failed = true;
 }
 
@@ -363,14 +382,12 @@ void install(Connection &connection)
 
 void installOn(sqlite3 *db)
 {
-    for (const int arguments : {1, 2}) {
-        const int rc = sqlite3_create_function(db, "exact_sum", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                               nullptr, step, finish);
-        // Busy: it is there already and a statement of this connection is running.
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    const int rc = sqlite3_create_function(db, "exact_sums", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+    int rc = sqlite3_create_function(db, "exact_sum", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr, step,
+                                     finish);
+    // Busy: it is there already and a statement of this connection is running.
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    rc = sqlite3_create_function(db, "exact_sums", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                            groupedStep, groupedFinish);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));

@@ -33,11 +33,12 @@ private:
 
 namespace exactsum {
 
-// Makes the aggregate exact_sum(x [, line]) available on an SQLite connection:
+// Makes the aggregate exact_sum(x [, line…]) available on an SQLite connection:
 // the exact decimal sum as text, NULL when there were no non-NULL values. A
 // value that is no number (a text) fails the statement with
-// `amount is not a number (LINE): "TEXT"`, LINE being the optional second
-// argument (what names the line to the operator, e.g. '单号 ' || 单号).
+// `amount is not a number (LINE): "TEXT"`, LINE being the arguments after x
+// put together (what names the line to the operator, e.g. '单号 ', 单号): they
+// are joined only for the line that fails, not for every line.
 // PostgreSQL's own sum over numeric is exact already; nothing to do there.
 //
 // It also makes exact_sums(x, line, key1 [, key2 ...]) available: the exact

@@ -80,7 +80,7 @@ TableFigures figures(Connection &connection, const schema::Table &table)
     QStringList parts{QStringLiteral("count(*) as n")};
     const QStringList amounts = amountColumns(table);
     for (qsizetype i = 0; i < amounts.size(); ++i)
-        parts << (lite ? QStringLiteral("exact_sum(%1, '%2 ' || rowid) as s%3")
+        parts << (lite ? QStringLiteral("exact_sum(%1, '%2 ', rowid) as s%3")
                              .arg(amounts.at(i), table.name + QLatin1Char('.') + amounts.at(i))
                              .arg(i)
                        : QStringLiteral("sum(%1)::text as s%2").arg(amounts.at(i)).arg(i));

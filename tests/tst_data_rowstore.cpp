@@ -48,6 +48,38 @@ private slots:
         QVERIFY(std::signbit(store.cell(2, 0).toDouble()));
     }
 
+    // A column's repeating short texts are kept once as words, up to 16 per
+    // column; its other texts, and long ones, as they are. Every cell comes
+    // back to the letter, also after rows are replaced and removed.
+    void repeatedShortTextsKeptOnce()
+    {
+        const QStringList fees = {"物业费(住宅)", "水费(住宅)", "电费", "押金", "垃圾清运费", "装修卡"};
+        RowStore store;
+        QList<QVector<QVariant>> rows;
+        for (int i = 0; i < 3000; ++i) {
+            QVector<QVariant> row{QVariant(qint64(i)), fees[i % fees.size()],
+                                  QString("业主%1").arg(i), // distinct: 16 words, then as they are
+                                  i % 7 ? QVariant(QString("现金")) : QVariant(), QString("长").repeated(20 + i % 3)};
+            rows << row;
+            store.append(row);
+        }
+        QCOMPARE(store.wordCount(), 6 + 16 + 1); // fees, the first 16 owners, 现金 (60 bytes of 长 are no word)
+        store.replace(5, {QVariant(qint64(-5)), QString("新费用"), QString("业主甲"), QString("银行卡"), QString()});
+        rows[5] = {QVariant(qint64(-5)), QString("新费用"), QString("业主甲"), QString("银行卡"), QString()};
+        store.remove(7);
+        rows.removeAt(7);
+        QCOMPARE(store.size(), int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                QCOMPARE(store.cell(r, c), rows[r][c]);
+        RowStore moved = std::move(store);
+        QCOMPARE(moved.cell(1, 1), QVariant(fees[1]));
+        moved.clear();
+        QCOMPARE(moved.wordCount(), 0);
+        moved.append({QString("电费")});
+        QCOMPARE(moved.cell(0, 0), QVariant(QString("电费")));
+    }
+
     // Date-times are kept in a short form; whatever only looks like one
     // stays text. Either way the text comes back to the letter.
     void wallClockTextsComeBackToTheLetter()

@@ -104,6 +104,34 @@ private slots:
         QCOMPARE(textutil::generalDecimal(exact), shown);
     }
 
+    // exact_sum names a failing line by the arguments after the amount, put
+    // together (NULL ones left out) only for that line.
+    void namesTheFailingLine()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
+        exactsum::installOn(db);
+        QCOMPARE(sqlite3_exec(db, "create table t (amount numeric); insert into t values (1.5), ('x1')", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        const auto run = [db](const char *sql) {
+            sqlite3_stmt *statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+                return QString::fromUtf8(sqlite3_errmsg(db));
+            const int rc = sqlite3_step(statement);
+            QString got = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                                           : QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            return got;
+        };
+        QCOMPARE(run("select exact_sum(amount, '单号 ', rowid, NULL, ' 明细 ', 7) from t"),
+                 QString("amount is not a number (单号 2 明细 7): \"x1\""));
+        QCOMPARE(run("select exact_sum(amount, '单号 ' || rowid) from t"), QString("amount is not a number (单号 2): \"x1\""));
+        QCOMPARE(run("select exact_sum(amount) from t where rowid = 1"), QString("1.5"));
+        QCOMPARE(run("select exact_sum() from t"), QString("exact_sum: no amount"));
+    }
+
     // exact_sums on an SQLite connection: one exact sum per combination of
     // keys, in the order first seen, a NULL key as '', a text that is no
     // number failing the statement with the line it names.
