@@ -100,7 +100,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     addToolButton(QStringLiteral("btn7"), QStringLiteral("退费明细"), QStringLiteral("btn7"),
                   &MainWindow::openRefundDetails);
     toolBar->addSeparator();
-    addToolButton(QStringLiteral("btn13"), QStringLiteral("欠费查询"), QStringLiteral("btn13"), &MainWindow::openArrears);
+    addToolButton(QStringLiteral("btn13"), QStringLiteral("欠费查询"), QStringLiteral("btn13"),
+                  &MainWindow::openArrears);
     toolBar->addSeparator();
     addToolButton(QStringLiteral("btn14"), QStringLiteral("收费统计"), QStringLiteral("btn14"),
                   &MainWindow::openCollectionStats);

@@ -71,7 +71,8 @@ double toolCsv(const ConnectionSpec &database, const QString &sql, const QString
     timer.start();
     tool.start(program, arguments);
     if (!tool.waitForFinished(-1) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        throw DbError(QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(tool.readAllStandardError())));
+        throw DbError(
+            QStringLiteral("%1 failed: %2").arg(program, QString::fromLocal8Bit(tool.readAllStandardError())));
     return timer.elapsed() / 1000.0;
 }
 
@@ -123,7 +124,8 @@ int main(int argc, char **argv)
         const ConnectionSpec database = benchconnection::spec(parser.positionalArguments().first());
         const int runs = std::max(1, parser.value(runsOption).toInt());
         out << "seconds min / median / max over " << runs << " runs; the tool: "
-            << (database.engine == Engine::Sqlite ? "sqlite3 -csv -header" : "psql \\copy (statement) to FILE csv header")
+            << (database.engine == Engine::Sqlite ? "sqlite3 -csv -header"
+                                                  : "psql \\copy (statement) to FILE csv header")
             << "\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QStringLiteral("export"), -36)

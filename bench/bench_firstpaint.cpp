@@ -163,7 +163,8 @@ QList<Case> cases()
             "lbl11", [](const QString &text) { return text.startsWith(QStringLiteral("欠费业主")); }),
         // The year's chart and its table (this year's), and the owners in
         // arrears by building: all of it is there when the table paints.
-        makeCase(QStringLiteral("收费统计 (a year's chart), opened"), [] { return new CollectionStatsWindow(nullptr); }),
+        makeCase(QStringLiteral("收费统计 (a year's chart), opened"),
+                 [] { return new CollectionStatsWindow(nullptr); }),
     };
 }
 

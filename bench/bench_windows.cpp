@@ -434,8 +434,8 @@ QList<Statement> Bench::statements()
                                           "yonghu.房号 like  ");
     list << grid(QStringLiteral("voucher lookup by room"),
                  [=](int i) { return lookup + textutil::likePattern(room(i)); });
-    list << grid(
-        QStringLiteral("voucher lookup, empty box"), [=](int) { return lookup + textutil::likePattern(QString()); });
+    list << grid(QStringLiteral("voucher lookup, empty box"),
+                 [=](int) { return lookup + textutil::likePattern(QString()); });
 
     // 报表统计 (DailyReportWindow): a month's lines, then their totals and the refunds.
     list << grid(QStringLiteral("daily report, a month's lines"), dailyListSql);
@@ -565,11 +565,9 @@ QList<Statement> Bench::statements()
     });
 
     // 应收查询 (ReceivablesWindow): the lines not refunded, and their exact total.
-    list << grid(
-        QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); });
-    list << grid(
-        QStringLiteral("receivables by voucher number"),
-        [](int i) { return receivables::listSql(QString::number(35 + i % 60)); });
+    list << grid(QStringLiteral("receivables, all lines"), [](int) { return receivables::listSql(QString()); });
+    list << grid(QStringLiteral("receivables by voucher number"),
+                 [](int i) { return receivables::listSql(QString::number(35 + i % 60)); });
     {
         Statement s;
         s.name = QStringLiteral("receivables total (engine adds up)");
@@ -629,9 +627,10 @@ QList<Statement> Bench::statements()
             QStringList parts;
             for (int month = 1; month <= 12; ++month) {
                 const QDate first(year, month, 1);
-                parts << QStringLiteral("select %1, ind.收费方式, bill.费用, sum(bill.金额) from dlyndx as ind join bill "
-                                        "on ind.id=bill.单号 join yonghu on ind.用户id=yonghu.id where ind.收费日期>=%2 "
-                                        "and ind.收费日期<=%3 group by ind.收费方式, bill.费用")
+                parts << QStringLiteral(
+                             "select %1, ind.收费方式, bill.费用, sum(bill.金额) from dlyndx as ind join bill "
+                             "on ind.id=bill.单号 join yonghu on ind.用户id=yonghu.id where ind.收费日期>=%2 "
+                             "and ind.收费日期<=%3 group by ind.收费方式, bill.费用")
                              .arg(month)
                              .arg(textutil::quote(textutil::dayStart(first)),
                                   textutil::quote(textutil::dayEnd(first.addMonths(1).addDays(-1))));
@@ -641,7 +640,8 @@ QList<Statement> Bench::statements()
         const QString rawRefunds =
             engine == Engine::Postgres
                 ? collectionstats::refundsStatement(c, year)
-                : QStringLiteral("select substr(日期, 6, 2), sum(金额) from tuifei where 日期>=%1 and 日期<=%2 group by 1")
+                : QStringLiteral(
+                      "select substr(日期, 6, 2), sum(金额) from tuifei where 日期>=%1 and 日期<=%2 group by 1")
                       .arg(textutil::quote(textutil::dayStart(QDate(year, 1, 1))),
                            textutil::quote(textutil::dayEnd(QDate(year, 12, 31))));
         s.raw = [=, this](int) {
@@ -656,8 +656,7 @@ QList<Statement> Bench::statements()
     }
 
     // 系统日志 (LogWindow)
-    list << grid(
-        QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); });
+    list << grid(QStringLiteral("operation log"), [](int) { return QStringLiteral("select * from log"); });
 
     // 业主管理 (OwnersWindow)
     list << grid(QStringLiteral("owner register search"), [](int i) {

@@ -112,8 +112,7 @@ PGconn *pgHandle(const Connection &connection)
 class CsvLines
 {
 public:
-    CsvLines(Connection &session, const QString &sql, const QVector<schema::Kind> &kinds,
-             const QVector<int> &columns)
+    CsvLines(Connection &session, const QString &sql, const QVector<schema::Kind> &kinds, const QVector<int> &columns)
         : m_session(session), m_kinds(kinds), m_columns(columns)
     {
         const QByteArray text = sql.toUtf8();

@@ -74,7 +74,8 @@ public:
         const int column = m_column++;
         if (length == WallClockLength && addWallClock(utf8))
             return;
-        if (length > 0 && length <= MaxWordLength && column < int(m_columnWords.size()) && addWord(column, utf8, length))
+        if (length > 0 && length <= MaxWordLength && column < int(m_columnWords.size()) &&
+            addWord(column, utf8, length))
             return;
         if (length < 0x100) {
             char *p = room(2 + length);

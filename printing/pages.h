@@ -30,8 +30,7 @@ public:
     }
     void paginateAll()
     {
-        while (!paginate(1 << 20)) {
-        }
+        while (!paginate(1 << 20)) {}
     }
     // Page `index` (0-based, below pageCount()), laid out.
     virtual Page page(int index) const = 0;

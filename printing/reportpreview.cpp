@@ -115,8 +115,7 @@ ReportPreview::ReportPreview(QWidget *parent, std::unique_ptr<Pages> pages)
     {
         QElapsedTimer clock;
         clock.start();
-        while (!m_pages->paginate(256) && clock.elapsed() < 50) {
-        }
+        while (!m_pages->paginate(256) && clock.elapsed() < 50) {}
     }
     setObjectName(QStringLiteral("reportPreview"));
     setWindowTitle(QStringLiteral("打印预览 - %1").arg(m_pages->title()));
@@ -128,8 +127,8 @@ ReportPreview::ReportPreview(QWidget *parent, std::unique_ptr<Pages> pages)
     if (!defaultPrinter.isEmpty())
         m_printer.setPrinterName(defaultPrinter);
     m_printer.setFullPage(true);
-    m_printer.setPageLayout(
-        QPageLayout(QPageSize(m_pages->paperSize(), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    m_printer.setPageLayout(QPageLayout(QPageSize(m_pages->paperSize(), QPageSize::Millimeter), QPageLayout::Portrait,
+                                        QMarginsF(0, 0, 0, 0)));
     m_printer.setDocName(m_pages->title());
 
     auto *bar = new QFrame(this);
@@ -218,8 +217,7 @@ void ReportPreview::paginateSlice()
     QElapsedTimer clock;
     clock.start();
     bool done = false;
-    while (!(done = m_pages->paginate(256)) && clock.elapsed() < 30) {
-    }
+    while (!(done = m_pages->paginate(256)) && clock.elapsed() < 30) {}
     refresh();
     if (!done)
         QTimer::singleShot(0, this, &ReportPreview::paginateSlice);

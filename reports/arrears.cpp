@@ -183,8 +183,7 @@ Totals TotalsRun::result() const
 Totals totals(DataSet &rows, const Prices &prices)
 {
     TotalsRun run(rows, prices);
-    while (!run.step(std::numeric_limits<int>::max())) {
-    }
+    while (!run.step(std::numeric_limits<int>::max())) {}
     return run.result();
 }
 

@@ -121,9 +121,8 @@ QString linesStatement(Connection &connection, int year)
     if (connection.engine() == Engine::Postgres)
         return QStringLiteral("select m.月 as 月, ind.收费方式 as 收费方式, bill.费用 as 费用, "
                               "cast(sum(cast(bill.金额 as numeric)) as text) as 金额 from ") +
-               monthsTable(year) +
-               QStringLiteral(" join dlyndx as ind on ind.收费日期>=m.起 and ind.收费日期<=m.止 ") + joined +
-               QStringLiteral(" group by m.月, ind.收费方式, bill.费用");
+               monthsTable(year) + QStringLiteral(" join dlyndx as ind on ind.收费日期>=m.起 and ind.收费日期<=m.止 ") +
+               joined + QStringLiteral(" group by m.月, ind.收费方式, bill.费用");
     // SQLite sorts every line to group them; exact_sums adds them up in one
     // pass into a hash of the few groups. The month is the date's own text.
     exactsum::install(connection);
@@ -185,8 +184,9 @@ Year yearOf(Connection &shared, int year)
         connection.exec(QStringLiteral("set local max_parallel_workers_per_gather = 0"));
         connection.exec(QStringLiteral("set local work_mem = '64MB'"));
     }
-    const QList<exactsum::Group> lines = groupsOf(connection, linesStatement(connection, year),
-                                                  {QStringLiteral("月"), QStringLiteral("收费方式"), QStringLiteral("费用")});
+    const QList<exactsum::Group> lines =
+        groupsOf(connection, linesStatement(connection, year),
+                 {QStringLiteral("月"), QStringLiteral("收费方式"), QStringLiteral("费用")});
     for (const exactsum::Group &line : lines)
         if (line.keys.size() == 3 && !line.sum.isEmpty())
             figures.months[monthIndex(line.keys[0])].add(line.keys[1], line.keys[2], Money::fromText(line.sum));

@@ -296,7 +296,7 @@ struct Groups
     };
     std::unordered_map<std::string, Group> byKey;
     std::vector<const std::string *> order; // first seen first
-    std::string key;                        // the row's key, reused
+    std::string key; // the row's key, reused
     bool failed = false;
 };
 
@@ -388,7 +388,7 @@ void installOn(sqlite3 *db)
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
     rc = sqlite3_create_function(db, "exact_sums", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
-                                           groupedStep, groupedFinish);
+                                 groupedStep, groupedFinish);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
 }

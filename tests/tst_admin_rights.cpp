@@ -111,13 +111,25 @@ private slots:
             bool charging;
         };
         const Route routes[] = {
-            {"menu:N3", "TForm20", false},    {"menu:N13", "TForm17", false},  {"menu:N4", "TForm4", true},
-            {"tool:btn1", "TForm4", true},    {"menu:N7", "TForm16", false},   {"tool:btn3", "TForm16", false},
-            {"menu:N5", "Tfyingshou", false}, {"menu:N14", "TForm22", false},  {"tool:btn5", "TForm21", false},
-            {"tool:btn7", "TForm19", false},  {"tool:btn9", "TForm15", false}, {"menu:N9", "TForm2", false},
-            {"menu:N12", "Tflog", false},     {"menu:N15", "ShiftCloseWindow", true},   {"menu:N16", "ShiftRecordsWindow", false},
-            {"menu:N17", "ArrearsWindow", false}, {"tool:btn13", "ArrearsWindow", false},
-            {"menu:N18", "CollectionStatsWindow", false}, {"tool:btn14", "CollectionStatsWindow", false},
+            {"menu:N3", "TForm20", false},
+            {"menu:N13", "TForm17", false},
+            {"menu:N4", "TForm4", true},
+            {"tool:btn1", "TForm4", true},
+            {"menu:N7", "TForm16", false},
+            {"tool:btn3", "TForm16", false},
+            {"menu:N5", "Tfyingshou", false},
+            {"menu:N14", "TForm22", false},
+            {"tool:btn5", "TForm21", false},
+            {"tool:btn7", "TForm19", false},
+            {"tool:btn9", "TForm15", false},
+            {"menu:N9", "TForm2", false},
+            {"menu:N12", "Tflog", false},
+            {"menu:N15", "ShiftCloseWindow", true},
+            {"menu:N16", "ShiftRecordsWindow", false},
+            {"menu:N17", "ArrearsWindow", false},
+            {"tool:btn13", "ArrearsWindow", false},
+            {"menu:N18", "CollectionStatsWindow", false},
+            {"tool:btn14", "CollectionStatsWindow", false},
         };
         for (const Kind &kind : kinds)
             for (const Route &r : routes)

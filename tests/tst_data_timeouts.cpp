@@ -230,12 +230,14 @@ private slots:
         QTest::newRow("own lock_timeout") << "postgresql:dbname=v options='-c lock_timeout=1s'"
                                           << "tcp_user_timeout=15000"
                                           << "options='-c lock_timeout=1s -c jit=off'" << 300000;
-        QTest::newRow("other settings kept") << "postgresql:dbname=v options='-c search_path=public'"
-                                             << "tcp_user_timeout=15000"
-                                             << "options='-c search_path=public -c lock_timeout=10s -c jit=off'" << 300000;
-        QTest::newRow("own statement_timeout") << "postgresql:dbname=v options='-c statement_timeout=2s'"
-                                               << "tcp_user_timeout=15000"
-                                               << "options='-c statement_timeout=2s -c lock_timeout=10s -c jit=off'" << 2000;
+        QTest::newRow("other settings kept")
+            << "postgresql:dbname=v options='-c search_path=public'"
+            << "tcp_user_timeout=15000"
+            << "options='-c search_path=public -c lock_timeout=10s -c jit=off'" << 300000;
+        QTest::newRow("own statement_timeout")
+            << "postgresql:dbname=v options='-c statement_timeout=2s'"
+            << "tcp_user_timeout=15000"
+            << "options='-c statement_timeout=2s -c lock_timeout=10s -c jit=off'" << 2000;
         QTest::newRow("statement_timeout in ms, uri")
             << "postgresql://u@h/v?tcp_user_timeout=500&options=--statement_timeout%3D1500"
             << "tcp_user_timeout='500'"
@@ -248,8 +250,8 @@ private slots:
                                   << "tcp_user_timeout=15000"
                                   << "options='-c statement_timeout=0 -c lock_timeout=10s -c jit=off'" << 0;
         QTest::newRow("own jit, both named") << "postgresql:dbname=v options='-c jit=on -c lock_timeout=2s'"
-                                            << "tcp_user_timeout=15000"
-                                            << "options='-c jit=on -c lock_timeout=2s'" << 300000;
+                                             << "tcp_user_timeout=15000"
+                                             << "options='-c jit=on -c lock_timeout=2s'" << 300000;
     }
     void defaultTimeouts()
     {

@@ -492,13 +492,11 @@ private slots:
                 pages.removeLast();
             return pages;
         };
-        const QStringList fromModel = pdfText("whole.pdf", [&](const QString &path, QString *error) {
-            return printing::exportPdf(whole, path, error);
-        });
+        const QStringList fromModel = pdfText(
+            "whole.pdf", [&](const QString &path, QString *error) { return printing::exportPdf(whole, path, error); });
         const std::unique_ptr<printing::ReportPages> pages = report.pages();
-        const QStringList byPage = pdfText("pages.pdf", [&](const QString &path, QString *error) {
-            return printing::exportPdf(*pages, path, error);
-        });
+        const QStringList byPage = pdfText(
+            "pages.pdf", [&](const QString &path, QString *error) { return printing::exportPdf(*pages, path, error); });
         QCOMPARE(byPage.size(), 29);
         QCOMPARE(byPage, fromModel);
         for (int i = 0; i < byPage.size(); ++i) {

@@ -112,22 +112,24 @@ private slots:
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
         const auto closeDb = qScopeGuard([db] { sqlite3_close(db); });
         exactsum::installOn(db);
-        QCOMPARE(sqlite3_exec(db, "create table t (amount numeric); insert into t values (1.5), ('x1')", nullptr, nullptr,
-                              nullptr),
+        QCOMPARE(sqlite3_exec(db, "create table t (amount numeric); insert into t values (1.5), ('x1')", nullptr,
+                              nullptr, nullptr),
                  SQLITE_OK);
         const auto run = [db](const char *sql) {
             sqlite3_stmt *statement = nullptr;
             if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
                 return QString::fromUtf8(sqlite3_errmsg(db));
             const int rc = sqlite3_step(statement);
-            QString got = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
-                                           : QString::fromUtf8(sqlite3_errmsg(db));
+            QString got = rc == SQLITE_ROW
+                              ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)))
+                              : QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(statement);
             return got;
         };
         QCOMPARE(run("select exact_sum(amount, '单号 ', rowid, NULL, ' 明细 ', 7) from t"),
                  QString("amount is not a number (单号 2 明细 7): \"x1\""));
-        QCOMPARE(run("select exact_sum(amount, '单号 ' || rowid) from t"), QString("amount is not a number (单号 2): \"x1\""));
+        QCOMPARE(run("select exact_sum(amount, '单号 ' || rowid) from t"),
+                 QString("amount is not a number (单号 2): \"x1\""));
         QCOMPARE(run("select exact_sum(amount) from t where rowid = 1"), QString("1.5"));
         QCOMPARE(run("select exact_sum() from t"), QString("exact_sum: no amount"));
     }
@@ -139,16 +141,17 @@ private slots:
     {
         QTest::addColumn<QString>("rows");
         QTest::addColumn<QString>("groups"); // "k1|k2=sum" joined by "; ", or the error
-        QTest::newRow("no rows") << "" << "NULL";
+        QTest::newRow("no rows") << ""
+                                 << "NULL";
         QTest::newRow("two groups, tenths exact")
             << "('01','水费',0.1),('02','电费',5),('01','水费',0.2),('01','水费','1.25')"
             << "01|水费=1.55; 02|电费=5";
-        QTest::newRow("a NULL key, a NULL amount")
-            << "(NULL,'水费',3),('03',NULL,NULL),('03',NULL,2)"
-            << "|水费=3; 03|=2";
-        QTest::newRow("only NULL amounts") << "('04','押金',NULL)" << "04|押金=";
-        QTest::newRow("keys that differ only where they meet")
-            << "('ab','c',1),('a','bc',2)" << "ab|c=1; a|bc=2";
+        QTest::newRow("a NULL key, a NULL amount") << "(NULL,'水费',3),('03',NULL,NULL),('03',NULL,2)"
+                                                   << "|水费=3; 03|=2";
+        QTest::newRow("only NULL amounts") << "('04','押金',NULL)"
+                                           << "04|押金=";
+        QTest::newRow("keys that differ only where they meet") << "('ab','c',1),('a','bc',2)"
+                                                               << "ab|c=1; a|bc=2";
         QTest::newRow("not a number") << "('05','水费',1),('05','水费','1,5')"
                                       << "amount is not a number (行 2): \"1,5\"";
     }
@@ -165,9 +168,9 @@ private slots:
             sql += "insert into t values " + rows + ";";
         QCOMPARE(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_stmt *statement = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "select exact_sums(amount, '行 ' || rowid, k1, k2) from t", -1, &statement,
-                                    nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_prepare_v2(db, "select exact_sums(amount, '行 ' || rowid, k1, k2) from t", -1, &statement, nullptr),
+            SQLITE_OK);
         const int rc = sqlite3_step(statement);
         QString got;
         if (rc != SQLITE_ROW) {

@@ -685,19 +685,45 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("amount with a fraction") << "金额" << "12.5" << "12.5";
-        QTest::newRow("whole amount") << "金额" << "1341.00" << "1341";
-        QTest::newRow("negative amount") << "金额" << "-7.35" << "-7.35";
-        QTest::newRow("zero") << "金额" << "0" << "0";
-        QTest::newRow("large amount") << "金额" << "123456789012.34" << "123456789012.34";
-        QTest::newRow("small price") << "单价" << "0.0001" << "0.0001";
-        QTest::newRow("tiny price") << "单价" << "0.00001" << "1e-05";
-        QTest::newRow("integer") << "单号" << "42" << "42";
-        QTest::newRow("text with comma and quotes") << "费用" << "'水费,\"商业\"'" << "水费,\"商业\"";
-        QTest::newRow("text with a line break") << "费用" << "'第一行\n第二行'" << "第一行\n第二行";
-        QTest::newRow("date at midnight") << "截止日期" << "'2025-01-06 00:00:00'" << "2025-01-06";
-        QTest::newRow("date and time") << "截止日期" << "'2025-01-06 08:30:05'" << "2025-01-06 08:30:05";
-        QTest::newRow("no date") << "截止日期" << "NULL" << "";
+        QTest::newRow("amount with a fraction") << "金额"
+                                                << "12.5"
+                                                << "12.5";
+        QTest::newRow("whole amount") << "金额"
+                                      << "1341.00"
+                                      << "1341";
+        QTest::newRow("negative amount") << "金额"
+                                         << "-7.35"
+                                         << "-7.35";
+        QTest::newRow("zero") << "金额"
+                              << "0"
+                              << "0";
+        QTest::newRow("large amount") << "金额"
+                                      << "123456789012.34"
+                                      << "123456789012.34";
+        QTest::newRow("small price") << "单价"
+                                     << "0.0001"
+                                     << "0.0001";
+        QTest::newRow("tiny price") << "单价"
+                                    << "0.00001"
+                                    << "1e-05";
+        QTest::newRow("integer") << "单号"
+                                 << "42"
+                                 << "42";
+        QTest::newRow("text with comma and quotes") << "费用"
+                                                    << "'水费,\"商业\"'"
+                                                    << "水费,\"商业\"";
+        QTest::newRow("text with a line break") << "费用"
+                                                << "'第一行\n第二行'"
+                                                << "第一行\n第二行";
+        QTest::newRow("date at midnight") << "截止日期"
+                                          << "'2025-01-06 00:00:00'"
+                                          << "2025-01-06";
+        QTest::newRow("date and time") << "截止日期"
+                                       << "'2025-01-06 08:30:05'"
+                                       << "2025-01-06 08:30:05";
+        QTest::newRow("no date") << "截止日期"
+                                 << "NULL"
+                                 << "";
     }
     void streamedCsvCellsReadAsShown()
     {

@@ -355,9 +355,9 @@ private slots:
             QVERIFY(!button->icon().isNull());
             items << button->objectName() + ":" + button->text();
         }
-        QCOMPARE(items, QStringList({"|", "btn1:前台收费", "|", "btn3:报表查询", "|", "btn5:收费明细", "|",
-                                     "btn7:退费明细", "|", "btn13:欠费查询", "|", "btn14:收费统计", "|", "btn9:业主管理",
-                                     "btn11:关闭系统"}));
+        QCOMPARE(items,
+                 QStringList({"|", "btn1:前台收费", "|", "btn3:报表查询", "|", "btn5:收费明细", "|", "btn7:退费明细",
+                              "|", "btn13:欠费查询", "|", "btn14:收费统计", "|", "btn9:业主管理", "btn11:关闭系统"}));
 
         QStringList menu;
         for (QAction *top : fixture::control<QMenuBar>(&window, "mm1")->actions()) {
@@ -367,8 +367,8 @@ private slots:
         }
         QCOMPARE(menu, QStringList({"【系统设置】", "  N3:内部职员", "  N13:修改密码", "【业务办理】", "  N4:前台收费",
                                     "  N15:交班结账", "【信息查询】", "  N7:报表查询", "  N5:应收查询",
-                                    "  N14:单据查询", "  N16:交班记录", "  N17:欠费查询", "  N18:收费统计", "【系统】", "  N9:关于系统", "  N12:系统日志",
-                                    "  N10:-", "  N11:退出系统"}));
+                                    "  N14:单据查询", "  N16:交班记录", "  N17:欠费查询", "  N18:收费统计", "【系统】",
+                                    "  N9:关于系统", "  N12:系统日志", "  N10:-", "  N11:退出系统"}));
 
         QVERIFY(fixture::control<QWidget>(&window, "img1")->parentWidget() ==
                 fixture::control<QFrame>(&window, "Panel1"));
