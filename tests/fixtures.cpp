@@ -132,6 +132,15 @@ const printing::PageText *text(const printing::Page &page, const QString &band, 
     return nullptr;
 }
 
+QString pdfText(const QString &path, const QStringList &options)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options + QStringList{path, QStringLiteral("-")});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 QStringList bandNames(const printing::Page &page)
 {
     QStringList names;

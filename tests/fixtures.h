@@ -85,6 +85,10 @@ QStringList bandNames(const printing::Page &page);
 // Every text of a page, in order.
 QStringList texts(const printing::Page &page);
 
+// A PDF's text as pdftotext gives it (options such as "-layout" or "-bbox"
+// before the file), or "<pdftotext failed: …>".
+QString pdfText(const QString &path, const QStringList &options = {});
+
 // A spreadsheet read back by Debian's python3-openpyxl: every sheet by name,
 // rows of cells, each cell as "type:value" (n number, d date-time
 // "yyyy-MM-dd HH:mm:ss", s text) or "-" when empty.

@@ -17,25 +17,11 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinterInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 using namespace fixture;
-
-namespace {
-
-QString pdfText(const QString &path, const QStringList &options = {})
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), options + QStringList{path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-} // namespace
 
 class TestReceipt : public QObject
 {

@@ -50,15 +50,6 @@ QStringList storedRows(qint64 closeId)
     return all;
 }
 
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // A desk in a process of its own: reads the operator's shift, says
 // "ready", waits for "go" on its input, closes the shift and says what
 // happened.
@@ -220,7 +211,7 @@ private slots:
         const QString path = folder.filePath("slip.pdf");
         QString error;
         QVERIFY2(printing::exportPdf(shiftclose::slip(connection, outcome.id), path, &error), qPrintable(error));
-        const QString text = pdfText(path);
+        const QString text = fixture::pdfText(path, {"-layout"});
         QVERIFY2(text.contains("交班结账单"), qPrintable(text));
         QVERIFY2(text.contains(QString("%1 至 %2").arg(start, stamp("18:00:00"))), qPrintable(text));
         QVERIFY2(text.contains("差额合计:" + difference + " 元"), qPrintable(text));

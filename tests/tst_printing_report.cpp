@@ -95,6 +95,15 @@ class TestReport : public QObject
         return list;
     }
 
+    // One owner and one voucher of nine lines, 费用1 … 费用9.
+    static void addOwnerWithNineLines()
+    {
+        const qint64 owner = addOwner("李四", "1-1-101");
+        const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "5000");
+        for (int i = 1; i <= 9; ++i)
+            addLine(voucher, QString("费用%1").arg(i), "1", QString::number(i * 100.5));
+    }
+
 private slots:
     void init()
     {
@@ -190,10 +199,7 @@ private slots:
 
     void pageHeaderAndFooterOnEveryPage()
     {
-        const qint64 owner = addOwner("李四", "1-1-101");
-        const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "5000");
-        for (int i = 1; i <= 9; ++i)
-            addLine(voucher, QString("费用%1").arg(i), "1", QString::number(i * 100.5));
+        addOwnerWithNineLines();
         DataSet owners(deskSession()->connection), lines(deskSession()->connection);
         owners.open("select * from yonghu");
         lines.open("select * from bill order by id");
@@ -433,10 +439,7 @@ private slots:
     // page.
     void pageHeaderAndFooterReadTheRowThatBreaks()
     {
-        const qint64 owner = addOwner("李四", "1-1-101");
-        const qint64 voucher = addVoucher(owner, "2025-09-12 08:30:05", "5000");
-        for (int i = 1; i <= 9; ++i)
-            addLine(voucher, QString("费用%1").arg(i), "1", QString::number(i * 100.5));
+        addOwnerWithNineLines();
         DataSet owners(deskSession()->connection), lines(deskSession()->connection);
         owners.open("select * from yonghu");
         lines.open("select * from bill order by id");

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -34,15 +33,6 @@
 using namespace fixture;
 
 namespace {
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 const QDate Day(2026, 6, 15);
 const QDate Start(2026, 1, 1);
@@ -362,7 +352,7 @@ private slots:
         // VELMORA_SCREENSHOTS=FOLDER keeps the PDF to look at (the README's picture).
         if (qEnvironmentVariableIsSet("VELMORA_SCREENSHOTS"))
             QFile::copy(path, qEnvironmentVariable("VELMORA_SCREENSHOTS") + "/cuijiao.pdf");
-        const QString text = pdfText(path);
+        const QString text = pdfText(path, {"-layout"});
         const QStringList pages = text.split(QChar('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
         const QStringList first = {"物业费催缴通知单", "尊敬的甲业主",   "1-101",      "(无记录)", "6个月",

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedBarSeries>
@@ -35,6 +34,7 @@ using fixture::addLine;
 using fixture::addOwner;
 using fixture::addVoucher;
 using fixture::control;
+using fixture::pdfText;
 
 namespace {
 
@@ -162,15 +162,6 @@ double inked(const QImage &image)
             if ((image.pixel(x, y) & 0xffffff) != 0xffffff)
                 ++inked;
     return all ? double(inked) / all : 0;
-}
-
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", path, "-"});
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return "<pdftotext failed>";
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -492,7 +483,7 @@ private slots:
             QVERIFY2(inked(image) > 0.03, qPrintable(QString::number(inked(image))));
             return;
         }
-        const QString pdf = pdfText(path);
+        const QString pdf = pdfText(path, {"-layout"});
         QVERIFY2(pdf.contains("2026年收费统计"), qPrintable(pdf));
         QVERIFY2(pdf.contains("装修证卡工本费"), qPrintable(pdf));
         QVERIFY2(pdf.contains("5221.54"), qPrintable(pdf));

@@ -137,6 +137,25 @@ QString sheetName(QString name)
     return name.isEmpty() ? QStringLiteral("Sheet1") : name;
 }
 
+// The export's progress: modal to the window, shown at once, closed by
+// the export itself (a bar that reaches its end must not close it early).
+void setUpProgress(QProgressDialog &progress)
+{
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(caption());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+}
+
+void tellWritten(QWidget *window, qint64 written, const QString &path)
+{
+    prompt::ask(window,
+                QStringLiteral("已导出 %1 行到\n%2").arg(QString::number(written), QDir::toNativeSeparators(path)),
+                caption(), QMessageBox::Information, QMessageBox::Ok);
+}
+
 } // namespace
 
 void attach(QTableView *view)
@@ -192,12 +211,7 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
         return;
 
     QProgressDialog progress(QStringLiteral("正在准备导出…"), QStringLiteral("取消"), 0, 0, window);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(caption());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    setUpProgress(progress);
     progress.show();
     progress.setValue(0);
 
@@ -241,9 +255,7 @@ void exportGrid(QTableView *view, const QString &title, const QString &sheet, co
         prompt::showError(window, failure);
     if (written < 0)
         return;
-    prompt::ask(window,
-                QStringLiteral("已导出 %1 行到\n%2").arg(QString::number(written), QDir::toNativeSeparators(path)),
-                caption(), QMessageBox::Information, QMessageBox::Ok);
+    tellWritten(window, written, path);
 }
 
 void exportRows(QWidget *window, const Connection &connection, const QString &title,
@@ -258,12 +270,7 @@ void exportRows(QWidget *window, const Connection &connection, const QString &ti
         return;
     QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("取消"), 0,
                              int(std::min<qint64>(count, 1 << 30)), window);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(caption());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    setUpProgress(progress);
     qint64 written = 0;
     try {
         SheetWriter writer(path);
@@ -287,9 +294,7 @@ void exportRows(QWidget *window, const Connection &connection, const QString &ti
         return;
     }
     progress.close();
-    prompt::ask(window,
-                QStringLiteral("已导出 %1 行到\n%2").arg(QString::number(written), QDir::toNativeSeparators(path)),
-                caption(), QMessageBox::Information, QMessageBox::Ok);
+    tellWritten(window, written, path);
 }
 
 } // namespace gridexport

@@ -114,13 +114,14 @@ Band Builder::band(const char *name, int pixelSize)
     return Band(panel, row);
 }
 
-QTableView *Builder::grid(const char *name, DataSet *rows, const GridLook &look, int stretch)
+QTableView *Builder::addGrid(const char *name, const GridLook &look, int stretch,
+                             const std::function<void(QTableView *)> &giveRows)
 {
     auto *view = new QTableView(m_window);
     view->setObjectName(QLatin1String(name));
     if (look.cellPixels > 0)
         look::setPixels(view, look.cellPixels);
-    grid::bind(view, rows, look.editable);
+    giveRows(view);
     if (look.smallTitles) {
         const QFont titles = look::small();
         view->horizontalHeader()->setFont(titles);
@@ -130,26 +131,22 @@ QTableView *Builder::grid(const char *name, DataSet *rows, const GridLook &look,
     return view;
 }
 
+QTableView *Builder::grid(const char *name, DataSet *rows, const GridLook &look, int stretch)
+{
+    return addGrid(name, look, stretch, [&](QTableView *view) { grid::bind(view, rows, look.editable); });
+}
+
 QTableView *Builder::grid(const char *name, QAbstractItemModel *model, const GridLook &look, int stretch)
 {
-    auto *view = new QTableView(m_window);
-    view->setObjectName(QLatin1String(name));
-    if (look.cellPixels > 0)
-        look::setPixels(view, look.cellPixels);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);
-    view->verticalHeader()->setMinimumWidth(22);
-    view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    view->horizontalHeader()->setStretchLastSection(true);
-    if (look.smallTitles) {
-        const QFont titles = look::small();
-        view->horizontalHeader()->setFont(titles);
-        view->verticalHeader()->setFont(titles);
-    }
-    m_layout->addWidget(view, stretch);
-    return view;
+    return addGrid(name, look, stretch, [&](QTableView *view) {
+        view->setModel(model);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setTabKeyNavigation(false);
+        view->verticalHeader()->setMinimumWidth(22);
+        view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        view->horizontalHeader()->setStretchLastSection(true);
+    });
 }
 
 } // namespace listlayout

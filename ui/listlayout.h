@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QString>
 
+#include <functional>
+
 class DataSet;
 class QAbstractItemModel;
 class QBoxLayout;
@@ -78,6 +80,10 @@ public:
     QTableView *grid(const char *name, QAbstractItemModel *model, const GridLook &look = {}, int stretch = 1);
 
 private:
+    // A new grid in the window's look, laid out; the caller gives it rows.
+    QTableView *addGrid(const char *name, const GridLook &look, int stretch,
+                        const std::function<void(QTableView *)> &giveRows);
+
     QDialog *m_window;
     QVBoxLayout *m_layout;
 };
