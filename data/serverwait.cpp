@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -13,8 +14,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each side of a hand-off spins for a moment before it sleeps. A quick
+// statement answers within that moment, and the charge's next statement
+// follows within it: waking a sleeping thread costs more than the statement
+// on a virtual machine, and two such wake-ups per statement made a charge of
+// a dozen statements twice as slow as the same statements on one thread.
+// Past the moment both sides sleep as before, so a long call or an idle
+// desk uses no processor. The spin yields the processor at every look, so
+// the server or the reading thread that needs it gets it; one processor
+// alone spins never.
+constexpr auto SpinFor = std::chrono::microseconds(300);
+
+bool spinning()
+{
+    static const bool several = std::thread::hardware_concurrency() > 1;
+    return several;
+}
+
+// Spins until `ready()` or SpinFor has passed; true when ready.
+template <typename Ready>
+bool spinUntil(Ready ready)
+{
+    if (!spinning())
+        return ready();
+    const Clock::time_point until = Clock::now() + SpinFor;
+    for (;;) {
+        for (int i = 0; i < 4; ++i) {
+            if (ready())
+                return true;
+            std::this_thread::yield();
+        }
+        if (Clock::now() >= until)
+            return ready();
+    }
+}
+
 // One thread for the whole run, started at the first call: a thread per
-// statement would cost more than a quick statement itself.
+// statement would cost more than a quick statement itself. The call and its
+// end are handed over in atomics; the mutex and the condition variables only
+// serve a side that went to sleep (a store made under the mutex cannot fall
+// between the sleeper's last look and its sleep).
 class Worker
 {
 public:
@@ -24,7 +63,7 @@ public:
             return;
         {
             std::lock_guard lock(m_mutex);
-            m_quit = true;
+            m_quit.store(true);
         }
         m_wake.notify_one();
         m_thread.join();
@@ -33,48 +72,53 @@ public:
     // Hands the call over; the caller then waits with waitDone().
     void start(const std::function<void()> *call)
     {
-        std::lock_guard lock(m_mutex);
         if (!m_thread.joinable())
             m_thread = std::thread([this] { loop(); });
-        m_call = call;
-        m_done = false;
         m_error = nullptr;
+        m_done.store(false, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(m_mutex);
+            m_call.store(call, std::memory_order_release);
+        }
         m_wake.notify_one();
     }
 
     // True when the call ended before the deadline.
     bool waitDone(Clock::time_point deadline)
     {
+        auto done = [this] { return m_done.load(std::memory_order_acquire); };
+        if (spinUntil(done))
+            return true;
         std::unique_lock lock(m_mutex);
-        return m_finished.wait_until(lock, deadline, [this] { return m_done; });
+        return m_finished.wait_until(lock, deadline, done);
     }
 
-    std::exception_ptr error()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
+    // The call's exception, read once waitDone() said it ended.
+    std::exception_ptr error() const { return m_error; }
 
 private:
     void loop()
     {
-        std::unique_lock lock(m_mutex);
+        auto called = [this] { return m_quit.load() || m_call.load(std::memory_order_acquire); };
         for (;;) {
-            m_wake.wait(lock, [this] { return m_quit || m_call; });
-            if (m_quit)
+            if (!spinUntil(called)) {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, called);
+            }
+            if (m_quit.load())
                 return;
-            const std::function<void()> *call = m_call;
-            m_call = nullptr;
-            lock.unlock();
+            const std::function<void()> *call = m_call.exchange(nullptr, std::memory_order_acquire);
             std::exception_ptr error;
             try {
                 (*call)();
             } catch (...) {
                 error = std::current_exception();
             }
-            lock.lock();
             m_error = error;
-            m_done = true;
+            {
+                std::lock_guard lock(m_mutex);
+                m_done.store(true, std::memory_order_release);
+            }
             m_finished.notify_one();
         }
     }
@@ -83,10 +127,10 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_finished;
     std::thread m_thread;
-    const std::function<void()> *m_call = nullptr;
-    bool m_done = true;
-    bool m_quit = false;
-    std::exception_ptr m_error;
+    std::atomic<const std::function<void()> *> m_call{nullptr};
+    std::atomic<bool> m_done{true};
+    std::atomic<bool> m_quit{false};
+    std::exception_ptr m_error; // written before m_done, read after it
 };
 
 Worker &worker()
