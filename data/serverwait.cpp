@@ -32,8 +32,7 @@ bool spinning()
 }
 
 // Spins until `ready()` or SpinFor has passed; true when ready.
-template <typename Ready>
-bool spinUntil(Ready ready)
+template <typename Ready> bool spinUntil(Ready ready)
 {
     if (!spinning())
         return ready();
