@@ -159,8 +159,11 @@ QVariant RowStore::readCell(const char *&p, bool wanted) const
 
 namespace {
 // Blocks start small (a search showing a few rows costs a few kilobytes) and
-// double up to huge-page size.
-constexpr qsizetype FirstBlock = qsizetype(64) * 1024;
+// double up to huge-page size. The first one is well under the heap's trim
+// threshold: the one-row sets a charge opens and closes by the handful must
+// not make the heap give memory back and take it again at every charge
+// (each time a round of page faults and of other processors' TLB flushes).
+constexpr qsizetype FirstBlock = qsizetype(4) * 1024;
 constexpr qsizetype HugePage = qsizetype(2) * 1024 * 1024;
 } // namespace
 
