@@ -20,8 +20,10 @@
 #include <QUrlQuery>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <cctype>
 #include <limits>
 #include <thread>
 
@@ -413,6 +415,41 @@ QSqlQuery &Connection::prepared(const QString &sql)
     return *query;
 }
 
+sqlite3 *Connection::sqliteHandle() const
+{
+    if (m_engine != Engine::Sqlite || !isOpen())
+        return nullptr;
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+sqlite3_stmt *Connection::sqlitePrepared(const QString &sql)
+{
+    beforeStatement();
+    if (sqlite3_stmt *known = m_sqlitePrepared.value(sql))
+        return known;
+    sqlite3 *db = sqliteHandle();
+    if (!db)
+        return nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, &tail) !=
+        SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" Unable to execute statement"));
+    if (!statement)
+        throw DbError(QStringLiteral("Unable to execute statement"));
+    for (const char *rest = tail; rest && rest < text.constData() + text.size(); ++rest)
+        if (!std::isspace(static_cast<unsigned char>(*rest)) && *rest != ';') {
+            sqlite3_finalize(statement);
+            throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
+        }
+    m_sqlitePrepared.insert(sql, statement);
+    return statement;
+}
+
 QStringList Connection::tableColumns(const QString &table)
 {
     const QString key = table.toLower();
@@ -437,6 +474,9 @@ void Connection::dropCaches()
 {
     m_pendingReaders.clear();
     m_prepared.clear();
+    for (sqlite3_stmt *statement : std::as_const(m_sqlitePrepared))
+        sqlite3_finalize(statement);
+    m_sqlitePrepared.clear();
     m_tableColumns.clear();
     m_transactionDepth = 0;
 }

@@ -11,6 +11,8 @@
 class QSqlQuery;
 struct pg_conn;
 struct pg_cancel;
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The one database connection of the client (and of the set-up tool).
 class Connection
@@ -81,6 +83,12 @@ public:
     // One prepared statement per statement text for the life of the
     // connection: a write repeated sends its values only.
     QSqlQuery &prepared(const QString &sql);
+    // SQLite: the engine's own handle (nullptr on another engine or when
+    // closed), and one statement prepared on it per text for the life of
+    // the connection, for writes run past the driver. Throws DbError with
+    // the engine's text when the text does not prepare.
+    sqlite3 *sqliteHandle() const;
+    sqlite3_stmt *sqlitePrepared(const QString &sql);
     // Column names of a table as the engine reports them, read once.
     QStringList tableColumns(const QString &table);
 
@@ -110,6 +118,7 @@ private:
     QHash<const void *, std::function<void()>> m_pendingReaders;
     QHash<const void *, std::function<void()>> m_openStatements;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    QHash<QString, sqlite3_stmt *> m_sqlitePrepared; // finalized with the caches
     QHash<QString, QStringList> m_tableColumns;
     QHash<const void *, std::function<void()>> m_reconnectSteps;
     // The side session last given back, kept open for the next one.

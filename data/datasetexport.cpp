@@ -87,14 +87,6 @@ void appendValue(std::string &out, const QVariant &value, schema::Kind kind)
     out += SheetWriter::csvCell(value, kind).toStdString();
 }
 
-sqlite3 *sqliteHandle(const Connection &connection)
-{
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 PGconn *pgHandle(const Connection &connection)
 {
     const QVariant handle = connection.database().driver()->handle();
@@ -117,7 +109,7 @@ public:
     {
         const QByteArray text = sql.toUtf8();
         if (session.engine() == Engine::Sqlite)
-            m_db = sqliteHandle(session);
+            m_db = session.sqliteHandle();
         else if (session.engine() == Engine::Postgres)
             m_pg = pgHandle(session);
         if (m_db) {

@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
 namespace rowwriter {
 namespace {
 
@@ -42,6 +44,89 @@ QVector<QVariant> runToEnd(Connection &connection, QSqlQuery &query, const QStri
         for (int i = 0; i < record.count(); ++i)
             row[i] = record.value(i);
     }
+    return row;
+}
+
+// The values a dataset binds (see bindValue) as the engine takes them; false
+// for any other kind of value, which goes through the driver.
+bool bindAll(sqlite3_stmt *statement, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        const int at = i + 1;
+        if (v.isNull()) {
+            sqlite3_bind_null(statement, at);
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            sqlite3_bind_int64(statement, at, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(statement, at, v.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QByteArray text = v.toString().toUtf8();
+            sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            sqlite3_clear_bindings(statement);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A cell of the returned row as Qt's driver gives it.
+QVariant cell(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                          sqlite3_column_bytes(statement, column));
+    default:
+        return QVariant();
+    }
+}
+
+// The SQLite write on the engine's handle: Qt's driver turns every value
+// into UTF-16 and back and builds a record per row, which cost a charge of
+// six writes a quarter of its time. Same statement, same end check.
+QVector<QVariant> runOnHandle(Connection &connection, sqlite3_stmt *statement)
+{
+    struct Reset
+    {
+        sqlite3_stmt *statement;
+        ~Reset()
+        {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    } reset{statement};
+    QVector<QVariant> row;
+    int step = SQLITE_DONE;
+    connection.wait([&] {
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+            if (row.isEmpty()) {
+                const int columns = sqlite3_column_count(statement);
+                row.resize(columns);
+                for (int i = 0; i < columns; ++i)
+                    row[i] = cell(statement, i);
+            }
+    });
+    if (step != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))) +
+                      QStringLiteral(" Unable to fetch row"));
     return row;
 }
 
@@ -104,6 +189,10 @@ QVector<QVariant> run(Connection &connection, const QString &sql, const QVariant
         QSqlQuery query(connection.database());
         query.setForwardOnly(true);
         return runToEnd(connection, query, &text);
+    }
+    if (sqlite3_stmt *statement = connection.sqlitePrepared(sql)) {
+        if (bindAll(statement, values))
+            return runOnHandle(connection, statement);
     }
     QSqlQuery &query = connection.prepared(sql);
     for (int i = 0; i < values.size(); ++i)

@@ -4,8 +4,6 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 
-#include <QSqlDriver>
-
 #include <cctype>
 #include <sqlite3.h>
 
@@ -42,14 +40,6 @@ int driverType(sqlite3_stmt *statement, int column, bool haveRow)
     default:
         return QMetaType::UnknownType;
     }
-}
-
-sqlite3 *handleOf(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // The engine's message in the form the driver gives it ("<engine's text>
@@ -157,7 +147,7 @@ private:
 
 std::unique_ptr<RowReader> open(Connection &connection, const QString &sql)
 {
-    sqlite3 *db = handleOf(connection.database());
+    sqlite3 *db = connection.sqliteHandle();
     if (!db)
         return nullptr;
     const QByteArray text = sql.toUtf8();
