@@ -6,6 +6,8 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -155,11 +157,40 @@ void ExactSum::addScaled(__int128 mantissa, int scale)
         m_overflow = true;
         return;
     }
-    for (int s = scale; s < m_scale; ++s)
-        if (__builtin_mul_overflow(mantissa, __int128(10), &mantissa)) {
-            m_overflow = true;
-            return;
-        }
+    // An amount of up to 18 digits brought to the sum's decimals by one
+    // multiplication that cannot overflow (64 by 64 bits into 128): the
+    // checked 128-bit multiplication is a library call, and this runs for
+    // every line of a total.
+    static constexpr long long Tens[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000};
+    const int shift = m_scale - scale;
+    if (shift < int(std::size(Tens)) && mantissa >= std::numeric_limits<long long>::min() &&
+        mantissa <= std::numeric_limits<long long>::max()) {
+        mantissa = __int128(static_cast<long long>(mantissa)) * Tens[shift];
+    } else {
+        for (int s = scale; s < m_scale; ++s)
+            if (__builtin_mul_overflow(mantissa, __int128(10), &mantissa)) {
+                m_overflow = true;
+                return;
+            }
+    }
     if (__builtin_add_overflow(m_value, mantissa, &m_value))
         m_overflow = true;
 }

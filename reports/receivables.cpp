@@ -32,7 +32,7 @@ QString totalStatement(Connection &connection, const QString &text)
     // than counting as 0.
     QString expression = QStringLiteral("cast(sum(cast(金额 as numeric)) as text)");
     if (connection.engine() == Engine::Sqlite)
-        expression = QStringLiteral("exact_sum(金额, '单号 ', 单号, ' 明细 ', id)");
+        expression = QStringLiteral("exact_sum(金额, '明细 ', id)");
     return QStringLiteral("select %1 as total from bill where 是否退费 is NULL").arg(expression) + filter(text);
 }
 

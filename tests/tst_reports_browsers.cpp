@@ -436,7 +436,7 @@ private slots:
         QTRY_VERIFY(!ui.messages.isEmpty());
         const prompt::Request &shown = ui.messages.last();
         QCOMPARE(shown.icon, QMessageBox::Critical);
-        const QString named = pg ? QString() : QString("(单号 15 明细 %1)").arg(line);
+        const QString named = pg ? QString() : QString("(明细 %1)").arg(line);
         QVERIFY2(shown.text.startsWith("数据库里的金额“1,234.5”不是数字" + named + ",无法合计"),
                  qPrintable(shown.text));
         QVERIFY(!control<QLabel>(&w, "lbl11")->text().contains("总计为:"));

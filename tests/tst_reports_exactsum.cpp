@@ -44,6 +44,14 @@ private slots:
         QTest::newRow("exponent") << QStringList{"1.5e2", "2E-1"} << "150.2" << true;
         QTest::newRow("not a number") << QStringList{"12", "abc"} << "12" << false;
         QTest::newRow("two points") << QStringList{"1.2.3"} << "0" << false;
+        // A whole amount brought to eighteen decimals in one multiplication,
+        // to nineteen in steps, and one too long for 64 bits.
+        QTest::newRow("largest 64-bit amount, 18 decimals")
+            << QStringList{"0.000000000000000001", "9223372036854775807"} << "9223372036854775807.000000000000000001"
+            << true;
+        QTest::newRow("19 decimals") << QStringList{"0.0000000000000000001", "-5"} << "-4.9999999999999999999" << true;
+        QTest::newRow("beyond 64 bits") << QStringList{"0.01", "123456789012345678901234"}
+                                        << "123456789012345678901234.01" << true;
     }
     void addsTexts()
     {
