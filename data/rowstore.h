@@ -124,9 +124,19 @@ private:
     static constexpr int WordsPerColumn = 16;
     static constexpr int MaxWordColumns = 64;
     static constexpr size_t MaxWords = 0xffff;
+    // A text's first eight bytes as one number: most texts that are not a
+    // given word differ from it there, told apart without reading the word.
+    static quint64 headOf(const char *utf8, qsizetype length)
+    {
+        quint64 head = 0;
+        std::memcpy(&head, utf8, size_t(std::min<qsizetype>(length, 8)));
+        return head;
+    }
     struct ColumnWords
     {
         quint16 ids[WordsPerColumn];
+        quint64 heads[WordsPerColumn];
+        quint8 lengths[WordsPerColumn];
         int count = 0;
         bool off = false; // its texts do not repeat: not looked up any more
         int hits = 0;
@@ -137,13 +147,15 @@ private:
         ColumnWords &words = m_columnWords[size_t(column)];
         if (words.off)
             return false;
+        const quint64 head = headOf(utf8, length);
         for (int i = 0; i < words.count; ++i) {
-            const QByteArray &word = m_words[words.ids[i]];
-            if (word.size() == length && std::memcmp(word.constData(), utf8, size_t(length)) == 0) {
-                ++words.hits;
-                addWordNumber(words.ids[i]);
-                return true;
-            }
+            if (words.lengths[i] != length || words.heads[i] != head)
+                continue;
+            if (length > 8 && std::memcmp(m_words[words.ids[i]].constData() + 8, utf8 + 8, size_t(length - 8)) != 0)
+                continue;
+            ++words.hits;
+            addWordNumber(words.ids[i]);
+            return true;
         }
         if (words.count == WordsPerColumn || m_words.size() >= MaxWords) {
             // A column of names or messages: after a few hundred texts that
@@ -154,7 +166,10 @@ private:
         }
         const auto id = quint16(m_words.size());
         m_words.emplace_back(utf8, length);
-        words.ids[words.count++] = id;
+        words.ids[words.count] = id;
+        words.heads[words.count] = head;
+        words.lengths[words.count] = quint8(length);
+        ++words.count;
         addWordNumber(id);
         return true;
     }

@@ -53,7 +53,8 @@ private slots:
     // back to the letter, also after rows are replaced and removed.
     void repeatedShortTextsKeptOnce()
     {
-        const QStringList fees = {"物业费(住宅)", "水费(住宅)", "电费", "押金", "垃圾清运费", "装修卡"};
+        // Two fee names alike in length and in their first nine bytes.
+        const QStringList fees = {"物业费(住宅)", "物业费(商业)", "水费(住宅)", "电费", "押金", "垃圾清运费", "装修卡"};
         RowStore store;
         QList<QVector<QVariant>> rows;
         for (int i = 0; i < 3000; ++i) {
@@ -63,7 +64,7 @@ private slots:
             rows << row;
             store.append(row);
         }
-        QCOMPARE(store.wordCount(), 6 + 16 + 1); // fees, the first 16 owners, 现金 (60 bytes of 长 are no word)
+        QCOMPARE(store.wordCount(), 7 + 16 + 1); // fees, the first 16 owners, 现金 (60 bytes of 长 are no word)
         store.replace(5, {QVariant(qint64(-5)), QString("新费用"), QString("业主甲"), QString("银行卡"), QString()});
         rows[5] = {QVariant(qint64(-5)), QString("新费用"), QString("业主甲"), QString("银行卡"), QString()};
         store.remove(7);
