@@ -524,6 +524,35 @@ private slots:
         QVERIFY(!QFile::exists(file + "-wal"));
     }
 
+    // A write's statement, prepared on the engine's handle and kept for the
+    // next write, ends with the connection: the file closes cleanly (its
+    // write-ahead log is gone), and after opening again the same write is
+    // prepared afresh on the new handle.
+    void writesKeptPreparedEndWithTheConnection()
+    {
+        if (testdb::engine() != Engine::Sqlite)
+            QSKIP("statements are prepared on the handle on SQLite");
+        Connection &connection = deskSession()->connection;
+        auto addLine = [&connection](const QString &fee) {
+            DataSet appender(connection);
+            appender.openForAppend("bill");
+            appender.append();
+            appender.setText("单号", "1");
+            appender.setText("费用", fee);
+            appender.post();
+            return appender.asText("id");
+        };
+        const QString first = addLine("水费(住宅)");
+        const QString file = connection.database().databaseName();
+        QVERIFY(QFile::exists(file + "-wal"));
+        connection.close();
+        QVERIFY(!QFile::exists(file + "-wal"));
+        connection.open(session->connectionString);
+        const QString second = addLine("电费");
+        QCOMPARE(second.toLongLong(), first.toLongLong() + 1);
+        QCOMPARE(testdb::column("select 费用 from bill order by id"), QStringList({"水费(住宅)", "电费"}));
+    }
+
     void logWriterAndConnectFromIni()
     {
         writeLog(deskSession()->connection, "登陆操作", "张,三");

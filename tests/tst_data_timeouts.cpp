@@ -470,6 +470,43 @@ private slots:
         QVERIFY(heard.isEmpty());
     }
 
+    // Calls handed to the worker one after another, quick ones that end
+    // while both sides spin and slow ones or pauses past the spin (a side
+    // asleep): every call runs once, in order, on the worker, and a call's
+    // exception comes back with it. A lost hand-off would hang here.
+    void handOffsRunEveryCallOnceInOrder()
+    {
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<int> ran;
+        int onCaller = 0;
+        int thrown = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const bool slow = i % 500 == 0;
+            try {
+                serverwait::run([&, i, slow] {
+                    if (std::this_thread::get_id() == caller)
+                        ++onCaller;
+                    if (slow)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    ran.push_back(i);
+                    if (i % 700 == 0)
+                        throw DbError(QString::number(i));
+                });
+            } catch (const DbError &error) {
+                QCOMPARE(error.message(), QString::number(i));
+                ++thrown;
+            }
+            if (i % 600 == 0) // the worker falls asleep between two calls
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        QCOMPARE(onCaller, 0);
+        QCOMPARE(thrown, 5); // 0, 700, 1400, 2100, 2800
+        QCOMPARE(int(ran.size()), 3000);
+        for (int i = 0; i < 3000; ++i)
+            QCOMPARE(ran[size_t(i)], i);
+        QVERIFY(!serverwait::busy());
+    }
+
     // The window's hook: while the desk waits, the wait cursor and the note
     // in the main window's status bar; afterwards both are gone.
     void windowShowsTheWaitNote()
