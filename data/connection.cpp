@@ -6,6 +6,7 @@
 #include "data/errortext.h"
 #include "data/serverwait.h"
 #include "data/sqlitebackup.h"
+#include "data/sqlitereader.h"
 #include "data/textutil.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 #include <sqlite3.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <cctype>
 #include <limits>
 #include <thread>
 
@@ -433,19 +433,7 @@ sqlite3_stmt *Connection::sqlitePrepared(const QString &sql)
     sqlite3 *db = sqliteHandle();
     if (!db)
         return nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, &tail) !=
-        SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" Unable to execute statement"));
-    if (!statement)
-        throw DbError(QStringLiteral("Unable to execute statement"));
-    for (const char *rest = tail; rest && rest < text.constData() + text.size(); ++rest)
-        if (!std::isspace(static_cast<unsigned char>(*rest)) && *rest != ';') {
-            sqlite3_finalize(statement);
-            throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
-        }
+    sqlite3_stmt *statement = sqlitereader::prepare(db, sql, SQLITE_PREPARE_PERSISTENT);
     m_sqlitePrepared.insert(sql, statement);
     return statement;
 }

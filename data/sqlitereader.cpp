@@ -145,15 +145,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<RowReader> open(Connection &connection, const QString &sql)
+sqlite3_stmt *prepare(sqlite3 *db, const QString &sql, unsigned flags)
 {
-    sqlite3 *db = connection.sqliteHandle();
-    if (!db)
-        return nullptr;
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *statement = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, &tail) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), flags, &statement, &tail) != SQLITE_OK)
         throw engineError(db, "Unable to execute statement");
     if (!statement)
         throw DbError(QStringLiteral("Unable to execute statement"));
@@ -162,6 +159,15 @@ std::unique_ptr<RowReader> open(Connection &connection, const QString &sql)
             sqlite3_finalize(statement);
             throw DbError(QStringLiteral("Unable to execute multiple statements at a time"));
         }
+    return statement;
+}
+
+std::unique_ptr<RowReader> open(Connection &connection, const QString &sql)
+{
+    sqlite3 *db = connection.sqliteHandle();
+    if (!db)
+        return nullptr;
+    sqlite3_stmt *statement = prepare(db, sql);
     const int step = sqlite3_step(statement);
     if (step != SQLITE_ROW && step != SQLITE_DONE) {
         const DbError error = engineError(db, "Unable to fetch row");

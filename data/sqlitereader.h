@@ -4,6 +4,8 @@
 #include <memory>
 
 class Connection;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace sqlitereader {
 
@@ -12,5 +14,10 @@ namespace sqlitereader {
 // nullptr when the connection gives no SQLite handle. Throws DbError with the
 // engine's text in the form Qt's driver gives it.
 std::unique_ptr<RowReader> open(Connection &connection, const QString &sql);
+
+// Prepares one statement on the handle (prepare_v3 with `flags`); a text
+// holding more than one statement is refused. Throws DbError with the
+// engine's text in the driver's form.
+sqlite3_stmt *prepare(sqlite3 *db, const QString &sql, unsigned flags = 0);
 
 } // namespace sqlitereader
