@@ -32,7 +32,6 @@ Connection::Connection(QString name) : m_name(std::move(name)) {}
 Connection::~Connection()
 {
     close();
-    m_prepared.clear();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 }
@@ -396,25 +395,6 @@ void Connection::beforeStatement()
     reviveIfLost();
 }
 
-QSqlQuery &Connection::prepared(const QString &sql)
-{
-    beforeStatement();
-    std::shared_ptr<QSqlQuery> &query = m_prepared[sql];
-    if (!query) {
-        auto fresh = std::make_shared<QSqlQuery>(database());
-        fresh->setForwardOnly(true);
-        bool ready = false;
-        wait([&] { ready = fresh->prepare(sql); });
-        if (!ready) {
-            const QString message = fresh->lastError().text();
-            m_prepared.remove(sql);
-            throw DbError(message);
-        }
-        query = fresh;
-    }
-    return *query;
-}
-
 sqlite3 *Connection::sqliteHandle() const
 {
     if (m_engine != Engine::Sqlite || !isOpen())
@@ -432,7 +412,7 @@ sqlite3_stmt *Connection::sqlitePrepared(const QString &sql)
         return known;
     sqlite3 *db = sqliteHandle();
     if (!db)
-        return nullptr;
+        throw DbError(QStringLiteral("数据库没有打开"));
     sqlite3_stmt *statement = sqlitereader::prepare(db, sql, SQLITE_PREPARE_PERSISTENT);
     m_sqlitePrepared.insert(sql, statement);
     return statement;
@@ -461,7 +441,6 @@ QStringList Connection::tableColumns(const QString &table)
 void Connection::dropCaches()
 {
     m_pendingReaders.clear();
-    m_prepared.clear();
     for (sqlite3_stmt *statement : std::as_const(m_sqlitePrepared))
         sqlite3_finalize(statement);
     m_sqlitePrepared.clear();

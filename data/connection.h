@@ -80,13 +80,11 @@ public:
     // How many times this connection was opened again after a loss.
     int reconnects() const { return m_reconnects; }
 
-    // One prepared statement per statement text for the life of the
-    // connection: a write repeated sends its values only.
-    QSqlQuery &prepared(const QString &sql);
     // SQLite: the engine's own handle (nullptr on another engine or when
     // closed), and one statement prepared on it per text for the life of
-    // the connection, for writes run past the driver. Throws DbError with
-    // the engine's text when the text does not prepare.
+    // the connection: a write repeated sends its values only. Throws
+    // DbError with the engine's text when the text does not prepare, or
+    // when the connection holds no SQLite handle.
     sqlite3 *sqliteHandle() const;
     sqlite3_stmt *sqlitePrepared(const QString &sql);
     // Column names of a table as the engine reports them, read once.
@@ -117,7 +115,6 @@ private:
     std::shared_ptr<pg_cancel> m_cancel; // the cancel request of that session
     QHash<const void *, std::function<void()>> m_pendingReaders;
     QHash<const void *, std::function<void()>> m_openStatements;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
     QHash<QString, sqlite3_stmt *> m_sqlitePrepared; // finalized with the caches
     QHash<QString, QStringList> m_tableColumns;
     QHash<const void *, std::function<void()>> m_reconnectSteps;

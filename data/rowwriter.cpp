@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/sqlitereader.h"
 #include "data/textutil.h"
 
 #include <QSqlDriver>
@@ -15,10 +16,9 @@
 namespace rowwriter {
 namespace {
 
-// Runs a write to its end and checks how it ended: SQLite finishes (and, out
-// of a transaction, commits) a statement only when it is stepped to its end,
-// so a failure such as a full disk shows there and nowhere else.
-QVector<QVariant> runToEnd(Connection &connection, QSqlQuery &query, const QString *sql)
+// Runs a write through the driver to its end (a result's rows past the
+// first are read too) and checks how it ended.
+QVector<QVariant> runToEnd(Connection &connection, QSqlQuery &query, const QString &sql)
 {
     struct Reset
     {
@@ -28,7 +28,7 @@ QVector<QVariant> runToEnd(Connection &connection, QSqlQuery &query, const QStri
     bool ran = false;
     QVector<QSqlRecord> rows; // a write returns one row; the rest are read to the end
     connection.wait([&] {
-        ran = sql ? query.exec(*sql) : query.exec();
+        ran = query.exec(sql);
         if (!ran)
             return;
         while (query.next())
@@ -47,9 +47,9 @@ QVector<QVariant> runToEnd(Connection &connection, QSqlQuery &query, const QStri
     return row;
 }
 
-// The values a dataset binds (see bindValue) as the engine takes them; false
-// for any other kind of value, which goes through the driver.
-bool bindAll(sqlite3_stmt *statement, const QVariantList &values)
+// The values a dataset binds (see bindValue) as the engine takes them; any
+// other value as its text, as Qt's driver binds it.
+void bindAll(sqlite3_stmt *statement, const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &v = values[i];
@@ -67,17 +67,12 @@ bool bindAll(sqlite3_stmt *statement, const QVariantList &values)
         case QMetaType::Double:
             sqlite3_bind_double(statement, at, v.toDouble());
             break;
-        case QMetaType::QString: {
+        default: {
             const QByteArray text = v.toString().toUtf8();
             sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-            break;
         }
-        default:
-            sqlite3_clear_bindings(statement);
-            return false;
         }
     }
-    return true;
 }
 
 // A cell of the returned row as Qt's driver gives it.
@@ -99,10 +94,13 @@ QVariant cell(sqlite3_stmt *statement, int column)
     }
 }
 
-// The SQLite write on the engine's handle: Qt's driver turns every value
-// into UTF-16 and back and builds a record per row, which cost a charge of
-// six writes a quarter of its time. Same statement, same end check.
-QVector<QVariant> runOnHandle(Connection &connection, sqlite3_stmt *statement)
+// The SQLite write on the engine's handle, its statement prepared once per
+// text: Qt's driver turns every value into UTF-16 and back and builds a
+// record per row, which cost a charge of six writes a quarter of its time.
+// It is stepped to its end and checked there: SQLite finishes (and, out of
+// a transaction, commits) a statement only then, so a failure such as a
+// full disk shows there and nowhere else.
+QVector<QVariant> runOnHandle(Connection &connection, sqlite3_stmt *statement, const QVariantList &values)
 {
     struct Reset
     {
@@ -113,6 +111,7 @@ QVector<QVariant> runOnHandle(Connection &connection, sqlite3_stmt *statement)
             sqlite3_clear_bindings(statement);
         }
     } reset{statement};
+    bindAll(statement, values);
     QVector<QVariant> row;
     int step = SQLITE_DONE;
     connection.wait([&] {
@@ -125,8 +124,7 @@ QVector<QVariant> runOnHandle(Connection &connection, sqlite3_stmt *statement)
             }
     });
     if (step != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(statement))) +
-                      QStringLiteral(" Unable to fetch row"));
+        throw sqlitereader::engineError(sqlite3_db_handle(statement), "Unable to fetch row");
     return row;
 }
 
@@ -188,16 +186,9 @@ QVector<QVariant> run(Connection &connection, const QString &sql, const QVariant
         connection.beforeStatement();
         QSqlQuery query(connection.database());
         query.setForwardOnly(true);
-        return runToEnd(connection, query, &text);
+        return runToEnd(connection, query, text);
     }
-    if (sqlite3_stmt *statement = connection.sqlitePrepared(sql)) {
-        if (bindAll(statement, values))
-            return runOnHandle(connection, statement);
-    }
-    QSqlQuery &query = connection.prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    return runToEnd(connection, query, nullptr);
+    return runOnHandle(connection, connection.sqlitePrepared(sql), values);
 }
 
 } // namespace rowwriter

@@ -28,7 +28,8 @@ QString deleteStatement(const QString &table, const QString &key);
 
 // Runs a write with its values to its end and checks how it ended; returns
 // the first row it returned as the driver gives it (empty when none). Throws
-// DbError. On SQLite the statement is prepared once per text and bound; on
+// DbError. On SQLite the statement is prepared once per text on the
+// engine's handle and bound; on
 // PostgreSQL the values become literals by the driver's own quoting, so the
 // text alone reaches the server in one round trip.
 QVector<QVariant> run(Connection &connection, const QString &sql, const QVariantList &values);

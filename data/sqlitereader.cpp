@@ -42,13 +42,6 @@ int driverType(sqlite3_stmt *statement, int column, bool haveRow)
     }
 }
 
-// The engine's message in the form the driver gives it ("<engine's text>
-// Unable to fetch row"), which the error texts shown to the desk read.
-DbError engineError(sqlite3 *db, const char *what)
-{
-    return DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QLatin1Char(' ') + QString::fromLatin1(what));
-}
-
 class SqliteReader : public RowReader
 {
 public:
@@ -144,6 +137,11 @@ private:
 };
 
 } // namespace
+
+DbError engineError(sqlite3 *db, const char *what)
+{
+    return DbError(QString::fromUtf8(sqlite3_errmsg(db)) + QLatin1Char(' ') + QString::fromLatin1(what));
+}
 
 sqlite3_stmt *prepare(sqlite3 *db, const QString &sql, unsigned flags)
 {

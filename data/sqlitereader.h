@@ -1,4 +1,5 @@
 #pragma once
+#include "data/dberror.h"
 #include "data/rowreader.h"
 
 #include <memory>
@@ -19,5 +20,10 @@ std::unique_ptr<RowReader> open(Connection &connection, const QString &sql);
 // holding more than one statement is refused. Throws DbError with the
 // engine's text in the driver's form.
 sqlite3_stmt *prepare(sqlite3 *db, const QString &sql, unsigned flags = 0);
+
+// The engine's last error in the form Qt's driver gives it ("<engine's
+// text> <what>", e.g. "… Unable to fetch row"), which the error texts shown
+// to the desk read.
+DbError engineError(sqlite3 *db, const char *what);
 
 } // namespace sqlitereader

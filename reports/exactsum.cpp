@@ -6,7 +6,6 @@
 #include <QSqlDriver>
 #include <QVariant>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <cstdio>
 #include <cstring>
@@ -157,33 +156,14 @@ void ExactSum::addScaled(__int128 mantissa, int scale)
         m_overflow = true;
         return;
     }
-    // An amount of up to 18 digits brought to the sum's decimals by one
-    // multiplication that cannot overflow (64 by 64 bits into 128): the
-    // checked 128-bit multiplication is a library call, and this runs for
+    // An amount of up to 18 digits brought to the sum's decimals at once: a
+    // 64-bit number times at most 10^18 cannot overflow 128 bits, and the
+    // checked 128-bit multiplication is a library call that would run for
     // every line of a total.
-    static constexpr long long Tens[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000,
-                                         10000000000000000,
-                                         100000000000000000,
-                                         1000000000000000000};
     const int shift = m_scale - scale;
-    if (shift < int(std::size(Tens)) && mantissa >= std::numeric_limits<long long>::min() &&
+    if (shift <= 18 && mantissa >= std::numeric_limits<long long>::min() &&
         mantissa <= std::numeric_limits<long long>::max()) {
-        mantissa = __int128(static_cast<long long>(mantissa)) * Tens[shift];
+        mantissa *= power10(shift);
     } else {
         for (int s = scale; s < m_scale; ++s)
             if (__builtin_mul_overflow(mantissa, __int128(10), &mantissa)) {
