@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 
+#include <atomic>
 #include <charconv>
 #include <libpq-fe.h>
 
@@ -52,10 +53,17 @@ QVariant normalise(const QVariant &raw, schema::Kind kind)
 pg_result *pgResult(const QSqlQuery &query)
 {
     const QVariant handle = query.result()->handle();
-    // The driver declares the handle with libpq's struct name (PGresult is a typedef).
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0))
+    if (!handle.isValid())
         return nullptr;
+    // The driver declares the handle with libpq's struct name (PGresult is a
+    // typedef). Asked once per row: the type's name is compared once.
+    static std::atomic<int> known{0};
+    const int type = handle.metaType().id();
+    if (type != known.load(std::memory_order_relaxed)) {
+        if (qstrcmp(handle.typeName(), "pg_result*") != 0 && qstrcmp(handle.typeName(), "PGresult*") != 0)
+            return nullptr;
+        known.store(type, std::memory_order_relaxed);
+    }
     return *static_cast<PGresult *const *>(handle.constData());
 }
 

@@ -22,6 +22,7 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <limits>
@@ -328,14 +329,38 @@ void Connection::wait(const std::function<void()> &call, Wait kind)
         call();
         return;
     }
-    // A row already received (or nothing in flight) needs no waiting; nor
-    // does one that is in the socket already: libpq's socket never blocks,
-    // so reading what has arrived here spares the hand-over to the worker
-    // thread (two thread wake-ups, each worth many rows on a busy machine).
-    if (kind == Wait::Fetch && m_pg && (!PQisBusy(m_pg) || (PQconsumeInput(m_pg) && !PQisBusy(m_pg)))) {
+    if (kind == Wait::Fetch && m_pg) {
+        // A row already received (or nothing in flight) needs no waiting;
+        // else the socket is watched here until the row is in, and read
+        // then. libpq's socket never blocks, so no thread needs to sit in
+        // the driver: a long list arrives a buffer at a time, and handing
+        // each wait to the worker thread cost two thread wake-ups per
+        // buffer (a million rows of the log 1.4 to 2 times the time that
+        // libpq's own reading takes).
+        if (PQisBusy(m_pg) && !(PQconsumeInput(m_pg) && !PQisBusy(m_pg)))
+            serverwait::waitHere([this](int ms) { return rowArrived(ms); }, limitStages());
         call();
         return;
     }
+    serverwait::run(call, limitStages());
+}
+
+bool Connection::rowArrived(int ms)
+{
+    pollfd watched{PQsocket(m_pg), POLLIN, 0};
+    if (watched.fd < 0)
+        return true; // no socket: the call says what happened
+    const int ready = ::poll(&watched, 1, ms);
+    if (ready < 0 && errno != EINTR)
+        return true;
+    if (ready <= 0)
+        return false;
+    // Closed or broken: the call reads the error from libpq.
+    return !PQconsumeInput(m_pg) || !PQisBusy(m_pg);
+}
+
+std::vector<serverwait::Stage> Connection::limitStages() const
+{
     std::vector<serverwait::Stage> stages;
     if (m_statementLimitMs > 0 && m_cancel) {
         // Past the limit the server is asked to cancel the statement; the
@@ -359,7 +384,7 @@ void Connection::wait(const std::function<void()> &call, Wait kind)
                                   ::shutdown(socket, SHUT_RDWR);
                           }});
     }
-    serverwait::run(call, stages);
+    return stages;
 }
 
 void Connection::addPendingReader(const void *reader, std::function<void()> readRest)

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/connectionspec.h"
+#include "data/serverwait.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 struct pg_conn;
@@ -41,7 +43,8 @@ public:
     // Runs a driver call that may wait for the server (a statement, a
     // commit, a fetch). On PostgreSQL it runs through serverwait (the window
     // learns that the desk waits; past the statement limit the server is
-    // asked to cancel it); a Fetch whose row is already at hand runs at once.
+    // asked to cancel it); a Fetch waits on this thread for its row and then
+    // runs, one whose row is already at hand at once.
     // On SQLite it runs here and now.
     enum class Wait { Statement, Fetch };
     void wait(const std::function<void()> &call, Wait kind = Wait::Statement);
@@ -101,6 +104,11 @@ private:
     void reconnect();
     void openDriver(QSqlDatabase &db);
     void takeHandle();
+    // Waits up to ms for the row being fetched; true once it is in (or the
+    // session broke, which the fetch then reports).
+    bool rowArrived(int ms);
+    // What a wait does past the statement limit (cancel, then cut).
+    std::vector<serverwait::Stage> limitStages() const;
 
     QString m_name;
     Engine m_engine = Engine::None;

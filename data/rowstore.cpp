@@ -1,6 +1,5 @@
 #include "data/rowstore.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -58,6 +57,13 @@ void civilOf(qint64 days, int &y, int &m, int &d)
     y = yoe + era * 400 + (m <= 2);
 }
 
+int daysInMonth(int y, int m)
+{
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return Days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 int digitsAt(const char *p, int count)
 {
     int value = 0;
@@ -81,11 +87,9 @@ bool RowStore::addWallClock(const char *t)
     const int h = digitsAt(t + 11, 2), mi = digitsAt(t + 14, 2), se = digitsAt(t + 17, 2);
     if (y < 1 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
         return false;
-    int cy = 0, cm = 0, cd = 0;
-    const qint64 days = daysOf(y, mo, d);
-    civilOf(days, cy, cm, cd);
-    if (cy != y || cm != mo || cd != d) // 2025-02-30 and the like stay text
+    if (d > daysInMonth(y, mo)) // 2025-02-30 and the like stay text
         return false;
+    const qint64 days = daysOf(y, mo, d);
     const quint64 seconds = quint64(days * 86400 + qint64(h) * 3600 + qint64(mi) * 60 + se);
     char *p = room(1 + FiveBytes);
     *p = WallClock;
@@ -126,9 +130,18 @@ QVariant RowStore::readCell(const char *&p, bool wanted) const
         int y = 0, m = 0, d = 0;
         civilOf(qint64(seconds / 86400), y, m, d);
         const int second = int(seconds % 86400);
-        char text[WallClockLength + 1];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, second / 3600, second / 60 % 60,
-                      second % 60);
+        char text[WallClockLength] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
+                                      ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+        auto put = [&text](int at, int value, int digits) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char('0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, m, 2);
+        put(8, d, 2);
+        put(11, second / 3600, 2);
+        put(14, second / 60 % 60, 2);
+        put(17, second % 60, 2);
         return QVariant(QString::fromLatin1(text, WallClockLength));
     }
     case Word1: {
@@ -167,6 +180,65 @@ constexpr qsizetype FirstBlock = qsizetype(4) * 1024;
 constexpr qsizetype HugePage = qsizetype(2) * 1024 * 1024;
 } // namespace
 
+RowPlaces &RowPlaces::operator=(RowPlaces &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+bool RowPlaces::mapped() const
+{
+    return m_capacity * sizeof(qint64) >= size_t(HugePage);
+}
+
+void RowPlaces::release()
+{
+    if (mapped())
+        munmap(m_data, m_capacity * sizeof(qint64));
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+}
+
+void RowPlaces::erase(size_t i)
+{
+    std::memmove(m_data + i, m_data + i + 1, (m_size - i - 1) * sizeof(qint64));
+    --m_size;
+}
+
+void RowPlaces::grow()
+{
+    const size_t capacity = m_capacity == 0 ? 512 : m_capacity * 2;
+    const size_t bytes = capacity * sizeof(qint64);
+    void *data = nullptr;
+    if (bytes < size_t(HugePage)) {
+        data = std::realloc(m_data, bytes);
+        if (!data)
+            throw std::bad_alloc();
+    } else {
+        if (mapped()) {
+            data = mremap(m_data, m_capacity * sizeof(qint64), bytes, MREMAP_MAYMOVE);
+        } else {
+            data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (data != MAP_FAILED) {
+                std::memcpy(data, m_data, m_size * sizeof(qint64));
+                std::free(m_data);
+            }
+        }
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(data, bytes, MADV_HUGEPAGE);
+    }
+    m_data = static_cast<qint64 *>(data);
+    m_capacity = capacity;
+}
+
 RowStore::RowStore(RowStore &&other) noexcept
 {
     *this = std::move(other);
@@ -178,7 +250,6 @@ RowStore &RowStore::operator=(RowStore &&other) noexcept
         freeBlocks();
         m_blocks = std::exchange(other.m_blocks, {});
         m_offsets = std::move(other.m_offsets);
-        other.m_offsets.clear();
         m_rowStart = std::exchange(other.m_rowStart, nullptr);
         m_cursor = std::exchange(other.m_cursor, nullptr);
         m_limit = std::exchange(other.m_limit, nullptr);
@@ -216,7 +287,6 @@ void RowStore::clear()
     freeBlocks();
     m_blocks.squeeze();
     m_offsets.clear();
-    m_offsets.shrink_to_fit();
     m_rowStart = m_cursor = m_limit = nullptr;
     m_stored = 0;
     m_unused = 0;
@@ -347,7 +417,7 @@ void RowStore::replace(int row, const QVector<QVariant> &values)
 
 void RowStore::remove(int row)
 {
-    m_offsets.erase(m_offsets.begin() + row);
+    m_offsets.erase(size_t(row));
     compactIfWasteful();
 }
 

@@ -6,7 +6,44 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+// Where each row of a RowStore starts: an array that grows without copying.
+// Past a huge page it is mapped and grown by remapping (the kernel moves its
+// pages over); a vector copies itself whole at every doubling, touching
+// fresh pages twice over for a million-row list.
+class RowPlaces
+{
+public:
+    RowPlaces() = default;
+    RowPlaces(RowPlaces &&other) noexcept { *this = std::move(other); }
+    RowPlaces &operator=(RowPlaces &&other) noexcept;
+    RowPlaces(const RowPlaces &) = delete;
+    RowPlaces &operator=(const RowPlaces &) = delete;
+    ~RowPlaces() { release(); }
+
+    size_t size() const { return m_size; }
+    qint64 operator[](size_t i) const { return m_data[i]; }
+    qint64 &operator[](size_t i) { return m_data[i]; }
+    void push_back(qint64 place)
+    {
+        if (m_size == m_capacity)
+            grow();
+        m_data[m_size++] = place;
+    }
+    void erase(size_t i);
+    void clear() { release(); } // gives the memory back
+
+private:
+    void grow();
+    void release();
+    bool mapped() const;
+
+    qint64 *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // Rows of a result packed into byte blocks: a cell is a type byte and its
 // bytes (a number, or UTF-8 text), so a row costs little more than its text.
@@ -223,7 +260,7 @@ private:
     void freeBlocks();
 
     QVector<Block> m_blocks;
-    std::vector<qint64> m_offsets; // block index << 32 | position in the block
+    RowPlaces m_offsets; // block index << 32 | position in the block
     char *m_rowStart = nullptr; // the row being written: from here
     char *m_cursor = nullptr; // to here
     char *m_limit = nullptr; // the end of the last block

@@ -2,10 +2,12 @@
 
 #include "data/dberror.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -160,7 +162,12 @@ bool busy()
     return inFlight;
 }
 
-void run(const std::function<void()> &call, const std::vector<Stage> &stages)
+namespace {
+
+// The wait's timeline, whoever does the waiting: `waitUntil(deadline)` waits
+// until the call ended (true) or the deadline passed (false); in between
+// come the stages, and the hook's notice past NoticeAfterMs.
+void timeline(const std::function<bool(Clock::time_point)> &waitUntil, const std::vector<Stage> &stages)
 {
     if (inFlight)
         throw DbError(QStringLiteral("数据库连接正忙(上一条语句还在等待服务器),这次操作没有完成。"));
@@ -170,7 +177,6 @@ void run(const std::function<void()> &call, const std::vector<Stage> &stages)
         ~Reset() { inFlight = false; }
     } reset;
 
-    Worker &w = worker();
     const Clock::time_point started = Clock::now();
     const Clock::time_point notice = started + std::chrono::milliseconds(NoticeAfterMs);
     std::size_t stagesDone = 0; // stages come in the order of their times
@@ -178,19 +184,18 @@ void run(const std::function<void()> &call, const std::vector<Stage> &stages)
     bool noticed = false;
     Hook active; // the hook told Begin is the one told Tick and End
     // The call goes on whatever a hook does: nothing a hook throws may end
-    // the wait while the worker still uses the connection.
+    // the wait while the call still uses the connection.
     auto tell = [&active](Phase phase) {
         try {
             active(phase);
         } catch (...) {
         }
     };
-    w.start(&call);
     for (;;) {
         Clock::time_point next = noticed ? Clock::now() + std::chrono::milliseconds(TickMs) : notice;
         if (stagesDone < stages.size())
             next = std::min(next, stageTime(stagesDone));
-        if (w.waitDone(next))
+        if (waitUntil(next))
             break;
         const Clock::time_point now = Clock::now();
         while (stagesDone < stages.size() && now >= stageTime(stagesDone)) {
@@ -209,8 +214,35 @@ void run(const std::function<void()> &call, const std::vector<Stage> &stages)
     }
     if (active)
         tell(Phase::End);
+}
+
+} // namespace
+
+void run(const std::function<void()> &call, const std::vector<Stage> &stages)
+{
+    Worker &w = worker();
+    bool started = false;
+    timeline(
+        [&](Clock::time_point deadline) {
+            if (!started) { // not before the busy check
+                w.start(&call);
+                started = true;
+            }
+            return w.waitDone(deadline);
+        },
+        stages);
     if (const std::exception_ptr error = w.error())
         std::rethrow_exception(error);
+}
+
+void waitHere(const std::function<bool(int)> &answered, const std::vector<Stage> &stages)
+{
+    timeline(
+        [&](Clock::time_point deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            return answered(int(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max())));
+        },
+        stages);
 }
 
 } // namespace serverwait

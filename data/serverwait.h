@@ -5,9 +5,9 @@
 // Waiting for the PostgreSQL server without freezing the window silently.
 //
 // Qt's PostgreSQL driver blocks the calling thread until the server answers.
-// A call that may wait (a statement, a fetch that has no row at hand, a
-// commit, a connect) is therefore run on one reusable worker thread while the
-// calling thread waits for it. Below NoticeAfterMs nothing else happens (no
+// A call that may wait (a statement, a commit, a connect) is therefore run on
+// one reusable worker thread while the calling thread waits for it; a fetch
+// waits on the calling thread for its row to arrive (waitHere). Below NoticeAfterMs nothing else happens (no
 // events are processed, so nothing can start a second statement). Past it the
 // hook is told Begin once, then Tick every TickMs until the call ends, then
 // End. The window layer registers a hook that sets the wait cursor and a note
@@ -39,6 +39,13 @@ struct Stage
 // made while another one is waiting (from a hook) throws DbError: the
 // connection is busy.
 void run(const std::function<void()> &call, const std::vector<Stage> &stages = {});
+
+// The same wait done on the calling thread, for a call that can tell when
+// the server has answered without blocking (a fetch: the socket is watched
+// here, the row read once it is in). `answered(ms)` waits up to ms for the
+// answer and says whether it came; the stages and the notice are those of
+// run(). A second wait while one is in flight throws as run() does.
+void waitHere(const std::function<bool(int)> &answered, const std::vector<Stage> &stages = {});
 
 // True while a call is in flight.
 bool busy();

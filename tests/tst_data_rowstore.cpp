@@ -88,7 +88,9 @@ private slots:
         QStringList texts = {"2024-02-29 23:59:59", "0001-01-01 00:00:00", "9999-12-31 23:59:59", "2000-02-29 12:00:00",
                              "1900-02-28 00:00:01", "2025-02-30 00:00:00", "2023-02-29 10:00:00", "2025-13-01 00:00:00",
                              "2025-09-12 24:00:00", "2025-09-12 10:60:00", "2025-09-12T10:00:00", "0000-01-01 00:00:00",
-                             "-025-09-12 10:00:00", "2025-09-12 10:00:0x", "2025-09-12 10:00",    "2025-09-12"};
+                             "-025-09-12 10:00:00", "2025-09-12 10:00:0x", "2025-09-12 10:00",    "2025-09-12",
+                             "1900-02-29 00:00:00", "2100-02-29 00:00:00", "2025-04-31 08:00:00", "2025-00-10 08:00:00",
+                             "2025-06-00 08:00:00"};
         for (QDate day(1899, 12, 25); day <= QDate(2101, 1, 5); day = day.addDays(1))
             texts << day.toString("yyyy-MM-dd") + " 13:07:59";
         RowStore store;
@@ -184,6 +186,34 @@ private slots:
         QCOMPARE(store.size(), reference.size());
         for (int i = 0; i < reference.size(); ++i)
             QCOMPARE(store.row(i, 2), reference[i]);
+    }
+
+    // A long list's row places outgrow the heap and are remapped as they
+    // grow: every row is still where it was, after removals and a move too.
+    void longListsKeepEveryRowInPlace()
+    {
+        constexpr int Rows = 600000;
+        RowStore store;
+        for (int i = 0; i < Rows; ++i) {
+            store.beginRow(2);
+            store.addInteger(i);
+            store.addText("x", 1);
+            store.endRow();
+        }
+        store.remove(0);
+        store.remove(Rows / 2);
+        RowStore moved(std::move(store));
+        QCOMPARE(moved.size(), Rows - 2);
+        QCOMPARE(store.size(), 0);
+        for (int row = 0; row < moved.size(); row += 997) {
+            const qint64 expected = row + 1 + (row >= Rows / 2 ? 1 : 0);
+            QCOMPARE(moved.cell(row, 0), QVariant(expected));
+        }
+        QCOMPARE(moved.cell(moved.size() - 1, 0), QVariant(qint64(Rows - 1)));
+        moved.clear();
+        QCOMPARE(moved.size(), 0);
+        moved.append({QVariant(qint64(7))});
+        QCOMPARE(moved.cell(0, 0), QVariant(qint64(7)));
     }
 
     // Random appends, replacements and removals against a plain copy.

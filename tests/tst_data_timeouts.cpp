@@ -386,6 +386,35 @@ private slots:
         QCOMPARE(grid.recordCount(), 100000);
     }
 
+    // A page of a grid whose next rows do not come waits like a statement:
+    // past the limit the server is asked to cancel, the operator is told,
+    // the rows read before stay, and the session goes on.
+    void fetchWaitingPastTheLimitIsCancelled()
+    {
+        if (!pg())
+            QSKIP("PostgreSQL only");
+        Connection &desk = deskSession()->connection;
+        desk.setStatementLimit(500);
+        DataSet grid(desk);
+        grid.open("select n, repeat('x', 200) as pad, case when n = 900 then pg_sleep(10) end as slept from " +
+                  testdb::series(1000));
+        QCOMPARE(grid.fetchedCount(), DataSet::PageRows);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            while (grid.hasMoreRows())
+                grid.fetchMore();
+            QFAIL("a row that takes ten seconds was waited for past a half-second limit");
+        } catch (const DbError &e) {
+            QVERIFY2(tells(e, errortext::Cause::TooSlow), e.what());
+        }
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(grid.fetchedCount() >= DataSet::PageRows && grid.fetchedCount() < 900);
+        QCOMPARE(grid.valueAt(0, 0).toLongLong(), 1);
+        QCOMPARE(testdb::scalar("select 1"), QString("1"));
+        QCOMPARE(desk.reconnects(), 0);
+    }
+
     // The server's answers stop arriving in the middle of a charge (the
     // owner's update reached the server, its answer never comes back): the
     // operator is told within the limit and the connect timeouts, nothing is
