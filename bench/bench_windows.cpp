@@ -267,14 +267,35 @@ struct DailyTotals
     std::array<double, 3> methods{};
     std::array<double, 11> fees{};
     double refunds = 0;
+    // The names as the client holds them, made once (not per row).
+    static const std::array<QString, 3> &methodNames()
+    {
+        static const std::array<QString, 3> names = [] {
+            std::array<QString, 3> n;
+            for (int m = 0; m < 3; ++m)
+                n[size_t(m)] = QString::fromUtf8(Methods[m]);
+            return n;
+        }();
+        return names;
+    }
+    static const std::array<QString, 11> &feeNames()
+    {
+        static const std::array<QString, 11> names = [] {
+            std::array<QString, 11> n;
+            for (int k = 0; k < 11; ++k)
+                n[size_t(k)] = QString::fromUtf8(FeeNames[k]);
+            return n;
+        }();
+        return names;
+    }
     void add(const QString &method, const QString &fee, double amount)
     {
         for (int m = 0; m < 3; ++m)
-            if (method == QString::fromUtf8(Methods[m]))
-                methods[m] += amount;
+            if (method == methodNames()[size_t(m)])
+                methods[size_t(m)] += amount;
         for (int k = 0; k < 11; ++k)
-            if (fee == QString::fromUtf8(FeeNames[k]))
-                fees[k] += amount;
+            if (fee == feeNames()[size_t(k)])
+                fees[size_t(k)] += amount;
     }
     void add(const char *method, const char *fee, double amount)
     {

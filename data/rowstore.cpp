@@ -146,12 +146,12 @@ QVariant RowStore::readCell(const char *&p, bool wanted) const
     }
     case Word1: {
         const quint8 id = quint8(*p++);
-        return wanted ? QVariant(QString::fromUtf8(m_words[id])) : QVariant();
+        return wanted ? QVariant(m_wordTexts[id]) : QVariant();
     }
     case Word2: {
         const quint16 id = quint16(quint8(p[0]) | quint8(p[1]) << 8);
         p += 2;
-        return wanted ? QVariant(QString::fromUtf8(m_words[id])) : QVariant();
+        return wanted ? QVariant(m_wordTexts[id]) : QVariant();
     }
     case ShortText: {
         const quint8 length = quint8(*p++);
@@ -256,6 +256,7 @@ RowStore &RowStore::operator=(RowStore &&other) noexcept
         m_stored = std::exchange(other.m_stored, 0);
         m_unused = std::exchange(other.m_unused, 0);
         m_words = std::exchange(other.m_words, {});
+        m_wordTexts = std::exchange(other.m_wordTexts, {});
         m_columnWords = std::exchange(other.m_columnWords, {});
         m_column = std::exchange(other.m_column, 0);
     }
@@ -292,6 +293,8 @@ void RowStore::clear()
     m_unused = 0;
     m_words.clear();
     m_words.shrink_to_fit();
+    m_wordTexts.clear();
+    m_wordTexts.shrink_to_fit();
     m_columnWords.clear();
     m_column = 0;
 }

@@ -203,6 +203,7 @@ private:
         }
         const auto id = quint16(m_words.size());
         m_words.emplace_back(utf8, length);
+        m_wordTexts.push_back(QString::fromUtf8(utf8, length));
         words.ids[words.count] = id;
         words.heads[words.count] = head;
         words.lengths[words.count] = quint8(length);
@@ -267,6 +268,7 @@ private:
     qsizetype m_stored = 0; // bytes in the blocks
     qsizetype m_unused = 0; // bytes of replaced or removed rows
     std::vector<QByteArray> m_words; // short texts kept once, by number
+    std::vector<QString> m_wordTexts; // and as read back (shared, not decoded per cell)
     std::vector<ColumnWords> m_columnWords; // each column's words
     int m_column = 0; // the cell of the row being written
 };
