@@ -83,6 +83,42 @@ template <typename T> bool wholeNumber(const char *text, qsizetype length, T *va
     return error == std::errc() && end == text + length;
 }
 
+// A plain decimal ("1620", "-12.35") of at most 15 digits, exactly as
+// from_chars reads it: its digits as an integer (exact in a double) divided
+// by a power of ten (exact up to 10^22) is one correctly rounded operation.
+// Anything else (exponents, more digits, signs but '-') is left to from_chars.
+bool plainDecimal(const char *text, qsizetype length, double *value)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = text;
+    const char *const end = text + length;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    qint64 digits = 0;
+    int count = 0;
+    int decimals = -1; // no point yet
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + (*p - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = decimals > 0 ? double(digits) / Powers[decimals] : double(digits);
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 bool isWallClock(const char *p, qsizetype length)
@@ -111,7 +147,7 @@ ParsedText parseText(const char *text, qsizetype length, schema::Kind kind)
         break;
     }
     case schema::Kind::Decimal:
-        if (wholeNumber(text, length, &parsed.decimal))
+        if (plainDecimal(text, length, &parsed.decimal) || wholeNumber(text, length, &parsed.decimal))
             parsed.is = ParsedText::Is::Decimal;
         break;
     case schema::Kind::DateTime:

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -347,16 +348,22 @@ void Connection::wait(const std::function<void()> &call, Wait kind)
 
 bool Connection::rowArrived(int ms)
 {
-    pollfd watched{PQsocket(m_pg), POLLIN, 0};
-    if (watched.fd < 0)
-        return true; // no socket: the call says what happened
-    const int ready = ::poll(&watched, 1, ms);
-    if (ready < 0 && errno != EINTR)
-        return true;
-    if (ready <= 0)
-        return false;
-    // Closed or broken: the call reads the error from libpq.
-    return !PQconsumeInput(m_pg) || !PQisBusy(m_pg);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        pollfd watched{PQsocket(m_pg), POLLIN, 0};
+        if (watched.fd < 0)
+            return true; // no socket: the call says what happened
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const int ready = ::poll(&watched, 1, int(std::max<qint64>(0, left.count())));
+        if (ready < 0 && errno != EINTR)
+            return true;
+        // Closed or broken: the call reads the error from libpq. Part of a
+        // row: wait on for the rest.
+        if (ready > 0 && (!PQconsumeInput(m_pg) || !PQisBusy(m_pg)))
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
 }
 
 std::vector<serverwait::Stage> Connection::limitStages() const

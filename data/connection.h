@@ -39,6 +39,9 @@ public:
     Engine engine() const { return m_engine; }
     QString name() const { return m_name; }
     QSqlDatabase database() const;
+    // The driver's libpq session (PostgreSQL, while open), for reading a
+    // result past the driver; nullptr otherwise.
+    pg_conn *postgresHandle() const { return m_pg; }
 
     // Runs a driver call that may wait for the server (a statement, a
     // commit, a fetch). On PostgreSQL it runs through serverwait (the window

@@ -5,6 +5,7 @@
 #include "data/cellvalue.h"
 #include "data/driverreader.h"
 #include "data/rowwriter.h"
+#include "data/postgresreader.h"
 #include "data/sqlitereader.h"
 #include "data/dberror.h"
 #include "data/textutil.h"
@@ -139,6 +140,8 @@ void DataSet::open()
     std::unique_ptr<RowReader> reader;
     if (m_connection.engine() == Engine::Sqlite)
         reader = sqlitereader::open(m_connection, m_sql);
+    else if (m_connection.engine() == Engine::Postgres)
+        reader = postgresreader::open(m_connection, m_sql);
     if (!reader)
         reader = driverreader::open(m_connection, m_sql);
     m_table = singleTable(m_sql);

@@ -11,6 +11,7 @@
 #include "data/inifile.h"
 #include "data/schema.h"
 #include "data/dbsetup.h"
+#include "data/errortext.h"
 
 #include <QFile>
 #include <QTest>
@@ -450,6 +451,63 @@ private slots:
             QVERIFY(!e.message().isEmpty());
         }
         QVERIFY(!q.isOpen());
+    }
+
+    // The session stays in step whatever a result did: a grid closed half
+    // read, a text of two statements (the first one's rows are the grid's),
+    // an error in the second of them, the desk's session ended by the server
+    // while a grid reads. After each, the next statement reads its own rows.
+    void sessionStaysInStepAfterEveryKindOfResult()
+    {
+        Connection &desk = deskSession()->connection;
+        const bool postgres = testdb::engine() == Engine::Postgres;
+        auto nextStatementReadsItsRows = [&] {
+            DataSet q(desk);
+            q.open("select n from " + testdb::series(3) + " order by n");
+            QCOMPARE(q.recordCount(), 3);
+            QCOMPARE(q.textAt(2, 0), QString("3"));
+        };
+        {
+            DataSet half(desk);
+            half.open("select n from " + testdb::series(5000));
+            QCOMPARE(half.fetchedCount(), int(DataSet::PageRows));
+        }
+        nextStatementReadsItsRows();
+        if (!postgres)
+            return; // SQLite prepares one statement of a text, and no server ends it
+        {
+            DataSet two(desk);
+            two.open("select n from " + testdb::series(2) + "; select 7 as m, 8 as k");
+            QCOMPARE(two.recordCount(), 2);
+            QCOMPARE(two.fieldIndex("m"), -1);
+        }
+        nextStatementReadsItsRows();
+        try {
+            DataSet failing(desk);
+            failing.open("select 1 as n; select * from no_such_table");
+            QFAIL("an error in the text's second statement went unnoticed");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains("no_such_table"), qPrintable(e.message()));
+        }
+        nextStatementReadsItsRows();
+
+        DataSet pid(desk);
+        pid.open("select pg_backend_pid() as n");
+        const QString own = pid.asText("n");
+        DataSet reading(desk);
+        reading.open("select n, repeat('x', 100) as pad from " + testdb::series(200000));
+        SideSession administrator(desk);
+        administrator.connection().exec("select pg_terminate_backend(" + own + ")");
+        try {
+            while (reading.hasMoreRows())
+                reading.fetchMore();
+            QFAIL("a result whose session was ended read to its end");
+        } catch (const DbError &e) {
+            QVERIFY2(errortext::causeOf(e.message()) == errortext::Cause::ConnectionLost, qPrintable(e.message()));
+        }
+        QVERIFY(reading.fetchedCount() >= int(DataSet::PageRows) && reading.fetchedCount() < 200000);
+        nextStatementReadsItsRows();
+        QCOMPARE(desk.reconnects(), 1);
     }
 
     // A statement beside a result still being read leaves that result as far
