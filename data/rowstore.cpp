@@ -178,6 +178,25 @@ namespace {
 // (each time a round of page faults and of other processors' TLB flushes).
 constexpr qsizetype FirstBlock = qsizetype(4) * 1024;
 constexpr qsizetype HugePage = qsizetype(2) * 1024 * 1024;
+
+// Fresh memory is mapped in by the kernel page by page at the first touch,
+// each fault costing several microseconds on a virtual machine: more than
+// storing the rows that fill the page. A block of some size is mapped in
+// whole, in one call, as it is taken (it will be filled: rows go on to the
+// next block only when this one is full). Where the kernel cannot, the pages
+// come at the first touch as before.
+constexpr size_t PrefaultFrom = 64 * 1024;
+void prefault(void *data, size_t bytes)
+{
+    if (bytes < PrefaultFrom)
+        return;
+    constexpr quintptr Page = 4096;
+    const auto start = reinterpret_cast<quintptr>(data);
+    const quintptr first = (start + Page - 1) / Page * Page;
+    const quintptr end = (start + bytes) / Page * Page;
+    if (end > first)
+        madvise(static_cast<char *>(data) + (first - start), size_t(end - first), MADV_POPULATE_WRITE);
+}
 } // namespace
 
 RowPlaces &RowPlaces::operator=(RowPlaces &&other) noexcept
@@ -235,6 +254,8 @@ void RowPlaces::grow()
             throw std::bad_alloc();
         madvise(data, bytes, MADV_HUGEPAGE);
     }
+    // The part not filled yet (the rows already placed are mapped in).
+    prefault(static_cast<qint64 *>(data) + m_size, (capacity - m_size) * sizeof(qint64));
     m_data = static_cast<qint64 *>(data);
     m_capacity = capacity;
 }
@@ -382,6 +403,7 @@ void RowStore::grow(qsizetype bytes)
     }
     if (!block.data)
         throw std::bad_alloc();
+    prefault(block.data, size_t(capacity));
     if (begun > 0)
         std::memcpy(block.data, m_rowStart, size_t(begun));
     if (!m_blocks.isEmpty() && m_blocks.last().used == 0) { // holds no row: replaced
