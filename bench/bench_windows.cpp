@@ -268,24 +268,21 @@ struct DailyTotals
     std::array<double, 11> fees{};
     double refunds = 0;
     // The names as the client holds them, made once (not per row).
+    template <size_t N> static std::array<QString, N> strings(const std::array<const char *, N> &utf8)
+    {
+        std::array<QString, N> names;
+        for (size_t i = 0; i < N; ++i)
+            names[i] = QString::fromUtf8(utf8[i]);
+        return names;
+    }
     static const std::array<QString, 3> &methodNames()
     {
-        static const std::array<QString, 3> names = [] {
-            std::array<QString, 3> n;
-            for (int m = 0; m < 3; ++m)
-                n[size_t(m)] = QString::fromUtf8(Methods[m]);
-            return n;
-        }();
+        static const std::array<QString, 3> names = strings(Methods);
         return names;
     }
     static const std::array<QString, 11> &feeNames()
     {
-        static const std::array<QString, 11> names = [] {
-            std::array<QString, 11> n;
-            for (int k = 0; k < 11; ++k)
-                n[size_t(k)] = QString::fromUtf8(FeeNames[k]);
-            return n;
-        }();
+        static const std::array<QString, 11> names = strings(FeeNames);
         return names;
     }
     void add(const QString &method, const QString &fee, double amount)
