@@ -339,16 +339,15 @@ void Connection::wait(const std::function<void()> &call, Wait kind)
         // buffer (a million rows of the log 1.4 to 2 times the time that
         // libpq's own reading takes).
         if (PQisBusy(m_pg) && !(PQconsumeInput(m_pg) && !PQisBusy(m_pg)))
-            serverwait::waitHere([this](int ms) { return rowArrived(ms); }, limitStages());
+            serverwait::waitHere([this](auto deadline) { return rowArrived(deadline); }, limitStages());
         call();
         return;
     }
     serverwait::run(call, limitStages());
 }
 
-bool Connection::rowArrived(int ms)
+bool Connection::rowArrived(std::chrono::steady_clock::time_point until)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         pollfd watched{PQsocket(m_pg), POLLIN, 0};
         if (watched.fd < 0)

@@ -107,9 +107,9 @@ private:
     void reconnect();
     void openDriver(QSqlDatabase &db);
     void takeHandle();
-    // Waits up to ms for the row being fetched; true once it is in (or the
-    // session broke, which the fetch then reports).
-    bool rowArrived(int ms);
+    // Waits until `until` for the row being fetched; true once it is in (or
+    // the session broke, which the fetch then reports).
+    bool rowArrived(std::chrono::steady_clock::time_point until);
     // What a wait does past the statement limit (cancel, then cut).
     std::vector<serverwait::Stage> limitStages() const;
 

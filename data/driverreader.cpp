@@ -9,8 +9,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
-
 namespace driverreader {
 namespace {
 
@@ -43,33 +41,15 @@ public:
                     throw DbError(error.text());
                 break;
             }
-            if (PGresult *result = cellvalue::pgResult(*m_query)) {
-                storePostgresRow(store, kinds, result, PQntuples(result) == 1 ? 0 : m_query->at());
-            } else {
-                for (int i = 0; i < columns; ++i)
-                    row[i] = cellvalue::normalise(m_query->value(i), kinds[i]);
-                store.append(row);
-            }
+            for (int i = 0; i < columns; ++i)
+                row[i] = cellvalue::normalise(m_query->value(i), kinds[i]);
+            store.append(row);
             ++count;
         }
         return count;
     }
 
 private:
-    // One row of a PostgreSQL result, from the server's text.
-    static void storePostgresRow(RowStore &store, const QVector<schema::Kind> &kinds, PGresult *result, int row)
-    {
-        const int columns = int(kinds.size());
-        store.beginRow(columns);
-        for (int i = 0; i < columns; ++i) {
-            if (PQgetisnull(result, row, i))
-                store.addNull();
-            else
-                cellvalue::storeText(store, PQgetvalue(result, row, i), PQgetlength(result, row, i), kinds[i]);
-        }
-        store.endRow();
-    }
-
     Connection &m_connection;
     std::unique_ptr<QSqlQuery> m_query;
 };

@@ -8,9 +8,8 @@ class Connection;
 namespace driverreader {
 
 // Runs the statement through Qt's driver, forward only (the driver keeps no
-// rows of its own; on PostgreSQL it reads the result row by row). PostgreSQL
-// cells are taken from libpq's result as the server sent them; another
-// driver's values are normalised. Throws DbError.
+// rows of its own), each value normalised: the way for a connection whose
+// engine handle is not at hand. Throws DbError.
 std::unique_ptr<RowReader> open(Connection &connection, const QString &sql);
 
 } // namespace driverreader

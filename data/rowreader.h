@@ -8,8 +8,8 @@
 // A statement's result still being read, row by row into a RowStore. One
 // implementation per way of reading (sqlitereader.h: on the SQLite handle
 // itself; postgresreader.h: on the libpq session itself; driverreader.h:
-// through Qt's driver, where neither handle is at hand). The dataset keeps one while rows are left; destroying it ends
-// the statement.
+// through Qt's driver, where neither handle is at hand). The dataset keeps
+// one while rows are left; destroying it ends the statement.
 class RowReader
 {
 public:

@@ -197,6 +197,40 @@ void prefault(void *data, size_t bytes)
     if (end > first)
         madvise(static_cast<char *>(data) + (first - start), size_t(end - first), MADV_POPULATE_WRITE);
 }
+
+// Memory of a huge page or more is mapped, not taken from the heap: a closed
+// grid's rows go back to the system at once (the heap keeps freed blocks as
+// the process's own). Aligned to a huge page, so that the kernel can back it
+// with them: a page more is mapped and its ends given back. nullptr when the
+// system has no more.
+char *mapHuge(size_t bytes)
+{
+    const size_t length = bytes + size_t(HugePage);
+    void *mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    // Offsets from the mapping rather than integers turned back into
+    // pointers: the compiler keeps track of where they point.
+    char *const base = static_cast<char *>(mapped);
+    const auto start = reinterpret_cast<quintptr>(mapped);
+    const size_t head = size_t((start + HugePage - 1) / HugePage * HugePage - start);
+    if (head > 0)
+        munmap(base, head);
+    const size_t used = head + bytes;
+    if (length > used)
+        munmap(base + used, length - used);
+    madvise(base + head, bytes, MADV_HUGEPAGE);
+    return base + head;
+}
+
+// Gives back memory taken by mapHuge() (a huge page or more) or the heap.
+void giveBack(void *data, size_t bytes)
+{
+    if (bytes >= size_t(HugePage))
+        munmap(data, bytes);
+    else
+        std::free(data);
+}
 } // namespace
 
 RowPlaces &RowPlaces::operator=(RowPlaces &&other) noexcept
@@ -217,10 +251,7 @@ bool RowPlaces::mapped() const
 
 void RowPlaces::release()
 {
-    if (mapped())
-        munmap(m_data, m_capacity * sizeof(qint64));
-    else
-        std::free(m_data);
+    giveBack(m_data, m_capacity * sizeof(qint64));
     m_data = nullptr;
     m_size = m_capacity = 0;
 }
@@ -243,16 +274,16 @@ void RowPlaces::grow()
     } else {
         if (mapped()) {
             data = mremap(m_data, m_capacity * sizeof(qint64), bytes, MREMAP_MAYMOVE);
+            if (data == MAP_FAILED)
+                throw std::bad_alloc();
+            madvise(data, bytes, MADV_HUGEPAGE);
         } else {
-            data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (data != MAP_FAILED) {
-                std::memcpy(data, m_data, m_size * sizeof(qint64));
-                std::free(m_data);
-            }
+            data = mapHuge(bytes);
+            if (!data)
+                throw std::bad_alloc();
+            std::memcpy(data, m_data, m_size * sizeof(qint64));
+            std::free(m_data);
         }
-        if (data == MAP_FAILED)
-            throw std::bad_alloc();
-        madvise(data, bytes, MADV_HUGEPAGE);
     }
     // The part not filled yet (the rows already placed are mapped in).
     prefault(static_cast<qint64 *>(data) + m_size, (capacity - m_size) * sizeof(qint64));
@@ -291,10 +322,7 @@ RowStore::~RowStore()
 
 void RowStore::release(const Block &block)
 {
-    if (block.capacity >= HugePage)
-        munmap(block.data, size_t(block.capacity));
-    else
-        std::free(block.data);
+    giveBack(block.data, size_t(block.capacity));
 }
 
 void RowStore::freeBlocks()
@@ -377,30 +405,7 @@ void RowStore::grow(qsizetype bytes)
         capacity = (length + HugePage - 1) / HugePage * HugePage;
     Block block;
     block.capacity = capacity;
-    if (capacity >= HugePage) {
-        // Mapped, not from the heap: a closed grid's rows go back to the
-        // system at once (the heap keeps freed blocks as the process's own).
-        // Aligned to a huge page, so that the kernel can back it with them:
-        // map a page more and give back the ends.
-        const size_t length = size_t(capacity + HugePage);
-        void *mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped != MAP_FAILED) {
-            // Offsets from the mapping rather than integers turned back into
-            // pointers: the compiler keeps track of where they point.
-            char *const base = static_cast<char *>(mapped);
-            const auto start = reinterpret_cast<quintptr>(mapped);
-            const size_t head = size_t((start + HugePage - 1) / HugePage * HugePage - start);
-            if (head > 0)
-                munmap(base, head);
-            const size_t used = head + size_t(capacity);
-            if (length > used)
-                munmap(base + used, length - used);
-            block.data = base + head;
-            madvise(block.data, size_t(capacity), MADV_HUGEPAGE);
-        }
-    } else {
-        block.data = static_cast<char *>(std::malloc(size_t(capacity)));
-    }
+    block.data = capacity >= HugePage ? mapHuge(size_t(capacity)) : static_cast<char *>(std::malloc(size_t(capacity)));
     if (!block.data)
         throw std::bad_alloc();
     prefault(block.data, size_t(capacity));

@@ -2,12 +2,10 @@
 
 #include "data/dberror.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -162,12 +160,11 @@ bool busy()
     return inFlight;
 }
 
-namespace {
-
-// The wait's timeline, whoever does the waiting: `waitUntil(deadline)` waits
-// until the call ended (true) or the deadline passed (false); in between
-// come the stages, and the hook's notice past NoticeAfterMs.
-void timeline(const std::function<bool(Clock::time_point)> &waitUntil, const std::vector<Stage> &stages)
+// The wait's timeline, whoever does the waiting (the worker for run()):
+// `answeredBy(deadline)` waits until the call ended (true) or the deadline
+// passed (false); in between come the stages, and the hook's notice past
+// NoticeAfterMs.
+void waitHere(const std::function<bool(Clock::time_point)> &answeredBy, const std::vector<Stage> &stages)
 {
     if (inFlight)
         throw DbError(QStringLiteral("数据库连接正忙(上一条语句还在等待服务器),这次操作没有完成。"));
@@ -195,7 +192,7 @@ void timeline(const std::function<bool(Clock::time_point)> &waitUntil, const std
         Clock::time_point next = noticed ? Clock::now() + std::chrono::milliseconds(TickMs) : notice;
         if (stagesDone < stages.size())
             next = std::min(next, stageTime(stagesDone));
-        if (waitUntil(next))
+        if (answeredBy(next))
             break;
         const Clock::time_point now = Clock::now();
         while (stagesDone < stages.size() && now >= stageTime(stagesDone)) {
@@ -216,13 +213,11 @@ void timeline(const std::function<bool(Clock::time_point)> &waitUntil, const std
         tell(Phase::End);
 }
 
-} // namespace
-
 void run(const std::function<void()> &call, const std::vector<Stage> &stages)
 {
     Worker &w = worker();
     bool started = false;
-    timeline(
+    waitHere(
         [&](Clock::time_point deadline) {
             if (!started) { // not before the busy check
                 w.start(&call);
@@ -233,16 +228,6 @@ void run(const std::function<void()> &call, const std::vector<Stage> &stages)
         stages);
     if (const std::exception_ptr error = w.error())
         std::rethrow_exception(error);
-}
-
-void waitHere(const std::function<bool(int)> &answered, const std::vector<Stage> &stages)
-{
-    timeline(
-        [&](Clock::time_point deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            return answered(int(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max())));
-        },
-        stages);
 }
 
 } // namespace serverwait

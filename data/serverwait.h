@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -42,10 +43,11 @@ void run(const std::function<void()> &call, const std::vector<Stage> &stages = {
 
 // The same wait done on the calling thread, for a call that can tell when
 // the server has answered without blocking (a fetch: the socket is watched
-// here, the row read once it is in). `answered(ms)` waits up to ms for the
-// answer and says whether it came; the stages and the notice are those of
-// run(). A second wait while one is in flight throws as run() does.
-void waitHere(const std::function<bool(int)> &answered, const std::vector<Stage> &stages = {});
+// here, the row read once it is in). `answeredBy(deadline)` waits until then
+// for the answer and says whether it came; the stages and the notice are
+// those of run(). A second wait while one is in flight throws as run() does.
+void waitHere(const std::function<bool(std::chrono::steady_clock::time_point)> &answeredBy,
+              const std::vector<Stage> &stages = {});
 
 // True while a call is in flight.
 bool busy();
