@@ -7,7 +7,9 @@
 #include "reports/exactsum.h"
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 namespace arrears {
 
@@ -146,23 +148,58 @@ Row rowAt(const DataSet &rows, int index, const Prices &prices)
     return row;
 }
 
+struct TotalsRun::Pricing
+{
+    explicit Pricing(const DataSet &rows, const Prices &prices) : columns(rows)
+    {
+        double price = 0;
+        if (textutil::parseNumber(prices.residential, &price))
+            residential = price;
+        if (textutil::parseNumber(prices.commercial, &price))
+            commercial = price;
+    }
+    Columns columns;
+    std::optional<double> residential, commercial;
+};
+
+// What rowAt() shows for the row, added up without making its texts: the
+// same unit price, area and months, the same amount to the cent.
+void TotalsRun::price(int index, const Pricing &pricing)
+{
+    const Columns &c = pricing.columns;
+    const bool commercial = m_rows.textAt(index, c.item) == Commercial;
+    const std::optional<double> &unitPrice = commercial ? pricing.commercial : pricing.residential;
+    const QString area = m_rows.textAt(index, c.area);
+    double squareMetres = 0;
+    if (!unitPrice || (!textutil::trim(area).isEmpty() && !textutil::parseNumber(area, &squareMetres))) {
+        const Row row = rowAt(m_rows, index, m_prices);
+        throw DbError(QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
+                          .arg(commercial ? Commercial : Residential, row.unitPrice, row.room));
+    }
+    const int months = m_rows.textAt(index, c.months).toInt();
+    const double amount = pricing::propertyFee(*unitPrice, squareMetres, months);
+    // Below 10^13 a two-decimal amount is its cents exactly; past that (no
+    // fee of a flat) it goes through the text the grid shows.
+    if (std::fabs(amount) < 1e13)
+        m_sum.addCents(std::llround(amount * 100));
+    else
+        m_sum.addText(textutil::fixed2(amount));
+    m_totals.months += months;
+}
+
 bool TotalsRun::step(int budgetMs)
 {
     if (!m_rows.isOpen())
         return true;
+    if (!m_pricing)
+        m_pricing = std::make_shared<const Pricing>(m_rows, m_prices);
     QElapsedTimer clock;
     clock.start();
     bool progressed = false; // every step prices at least one page
     for (;;) {
         for (; m_next < m_rows.fetchedCount(); ++m_next) {
             progressed = true;
-            const Row row = rowAt(m_rows, m_next, m_prices);
-            if (row.amount.isEmpty())
-                throw DbError(
-                    QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
-                        .arg(row.kind == QStringLiteral("商业") ? Commercial : Residential, row.unitPrice, row.room));
-            m_sum.addText(row.amount);
-            m_totals.months += row.months;
+            price(m_next, *m_pricing);
         }
         if (!m_rows.hasMoreRows())
             return true;

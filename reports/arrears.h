@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <memory>
 
 class Connection;
 class DataSet;
@@ -101,8 +102,13 @@ public:
     Totals result() const;
 
 private:
+    // The list's columns and the two unit prices as numbers, found once.
+    struct Pricing;
+    void price(int index, const Pricing &pricing);
+
     DataSet &m_rows;
     Prices m_prices;
+    std::shared_ptr<const Pricing> m_pricing;
     ExactSum m_sum;
     Totals m_totals;
     int m_next = 0;

@@ -93,6 +93,11 @@ void ExactSum::addInteger(long long value)
     addScaled(value, 0);
 }
 
+void ExactSum::addCents(long long cents)
+{
+    addScaled(cents, 2);
+}
+
 void ExactSum::addDouble(double value)
 {
     if (!std::isfinite(value)) {

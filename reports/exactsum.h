@@ -14,6 +14,8 @@ class ExactSum
 {
 public:
     void addInteger(long long value);
+    // An amount in cents (12345 is 123.45).
+    void addCents(long long cents);
     void addDouble(double value);
     // A decimal text ("12.5", "-3", "1e-3"); false when it is not a number.
     bool addText(const QString &text);

@@ -165,7 +165,7 @@ private slots:
 
     // Added up a slice at a time (a zero budget: one page per step), the
     // totals equal those added up at once, also with rows a grid fetched
-    // in between; on SQLite an unpriceable row fails the step that reaches it.
+    // in between.
     void totalsInSlices()
     {
         for (int i = 0; i < 600; ++i)
@@ -187,14 +187,50 @@ private slots:
         }
         QVERIFY2(steps >= 1, "600 owners in one step: nothing was sliced");
         QCOMPARE(arrears::totalsText(run.result()), arrears::totalsText(once));
+    }
 
+    // The totals are the rows as the grid shows them added up: amounts that
+    // round at a half cent, a blank area, fractions of a square metre.
+    void totalsAreTheRowsShown()
+    {
+        const char *areas[] = {"33.33", "0.01", "0.1", "", "120.005", "89.37", "1e2", "7.777", "1234.5"};
+        const char *paidUntil[] = {"2026-05-31", "2024-01-15", "2026-06-14", "2019-12-31", "2025-11-30"};
+        for (int i = 0; i < 45; ++i)
+            addOwner(QStringLiteral("业主%1").arg(i), QStringLiteral("8-%1").arg(100 + i), areas[i % 9],
+                     paidUntil[i % 5]);
+        Connection &connection = deskSession()->connection;
+        DataSet rows(connection);
+        rows.open(arrears::listSql(connection.engine(), filterOf()));
+        const arrears::Totals totals = arrears::totals(rows, arrears::prices(connection));
+        ExactSum shown;
+        qint64 months = 0;
+        const QList<arrears::Row> all = listed(filterOf());
+        for (const arrears::Row &row : all) {
+            QVERIFY2(shown.addText(row.amount), qPrintable(row.room));
+            months += row.months;
+        }
+        QCOMPARE(totals.owners, int(all.size()));
+        QCOMPARE(totals.amount, shown.text());
+        QCOMPARE(totals.months, months);
+    }
+
+    // On SQLite a unit price that is no number fails the step that reaches
+    // the row, naming the item, the price and the room.
+    void unpriceableRowFailsTheTotals()
+    {
         if (testdb::engine() == Engine::Postgres)
-            return; // a numeric column there holds no text
+            QSKIP("a numeric column there holds no text");
+        Connection &connection = deskSession()->connection;
         testdb::exec("update piao set 价格='一块五' where 票种='物业费(住宅)'");
         DataSet unpriced(connection);
         unpriced.open(arrears::listSql(connection.engine(), filterOf()));
         arrears::TotalsRun failing(unpriced, arrears::prices(connection));
-        QVERIFY_THROWS_EXCEPTION(DbError, failing.step(1000));
+        try {
+            failing.step(1000);
+            QFAIL("an unpriceable row was added up");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("费用“物业费(住宅)”的单价“一块五”不是数字,无法计算1-101的欠费金额"));
+        }
     }
 
     // The window: its boxes narrow the list, the totals line adds it up.
