@@ -166,6 +166,32 @@ ParsedText parseText(const char *text, qsizetype length, schema::Kind kind)
 
 void storeText(RowStore &store, const char *text, qsizetype length, schema::Kind kind)
 {
+    // The cells of nearly every row, stored without the general parse.
+    switch (kind) {
+    case schema::Kind::Integer: {
+        qint64 value = 0;
+        if (wholeNumber(text, length, &value)) {
+            store.addInteger(value);
+            return;
+        }
+        break;
+    }
+    case schema::Kind::Decimal: {
+        double value = 0;
+        if (plainDecimal(text, length, &value)) {
+            store.addDouble(value);
+            return;
+        }
+        break;
+    }
+    case schema::Kind::DateTime:
+        if (store.addWallClockText(text, length))
+            return;
+        break;
+    case schema::Kind::Text:
+        store.addText(text, length);
+        return;
+    }
     const ParsedText parsed = parseText(text, length, kind);
     switch (parsed.is) {
     case ParsedText::Is::Integer:

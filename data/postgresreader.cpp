@@ -87,11 +87,12 @@ public:
                 continue; // the result's end, or a result of no rows
             store.beginRow(columns);
             for (int i = 0; i < columns; ++i) {
-                if (PQgetisnull(m_result, m_row, i))
+                // Only an empty cell can be NULL: asked for those alone.
+                const int length = PQgetlength(m_result, m_row, i);
+                if (length == 0 && PQgetisnull(m_result, m_row, i))
                     store.addNull();
                 else
-                    cellvalue::storeText(store, PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i),
-                                         kinds[i]);
+                    cellvalue::storeText(store, PQgetvalue(m_result, m_row, i), length, kinds[i]);
             }
             store.endRow();
             ++m_row;

@@ -123,6 +123,15 @@ public:
         }
         addLongText(utf8, length);
     }
+    // A "yyyy-MM-dd HH:mm:ss" that is a valid date and time stored as one,
+    // as addText() would; false (nothing stored) for any other text.
+    bool addWallClockText(const char *utf8, qsizetype length)
+    {
+        if (length != WallClockLength || !addWallClock(utf8))
+            return false;
+        ++m_column;
+        return true;
+    }
     void addValue(const QVariant &value); // as append() stores it
     void endRow() { m_offsets.push_back(commitRow()); }
     void replace(int row, const QVector<QVariant> &values);
