@@ -18,6 +18,7 @@
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/dbsetup.h"
+#include "data/rowstore.h"
 #include "data/textutil.h"
 #include "reports/chargedetails.h"
 #include "reports/collectionstats.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -689,10 +691,40 @@ QList<Statement> Bench::statements()
     return list;
 }
 
+// What taking memory costs on this machine: two million rows of eight cells
+// stored in a row store, at once again once it was given back, and after
+// the process sat idle for a few seconds. On a virtual machine whose host
+// takes back the memory a guest frees (free page reporting), the last is
+// what a grid read to its end pays in every run of the benchmark.
+void measureFreshMemory()
+{
+    const auto fill = [] {
+        QElapsedTimer timer;
+        timer.start();
+        RowStore store;
+        for (qint64 row = 0; row < 2'000'000; ++row) {
+            store.beginRow(8);
+            for (int cell = 0; cell < 8; ++cell)
+                store.addInteger(row * 8 + cell);
+            store.endRow();
+        }
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const double first = fill();
+    const double again = fill();
+    QThread::sleep(3);
+    const double idle = fill();
+    out << QStringLiteral("2 million rows of 8 integers stored: %1 ms, at once again %2 ms, after 3 s idle %3 ms\n")
+               .arg(first, 0, 'f', 1)
+               .arg(again, 0, 'f', 1)
+               .arg(idle, 0, 'f', 1);
+}
+
 // Peak memory with the biggest grids showing their first pages, as windows
 // left open would hold them.
 void measureMemory(Bench &bench)
 {
+    measureFreshMemory();
     resetPeak();
     out << memoryLine(QStringLiteral("client before any grid")) << "\n";
     {
