@@ -817,8 +817,11 @@ int main(int argc, char **argv)
         out.flush();
 
         Bench bench(c, *raw);
-        if (!parser.isSet(noMemoryOption))
+        if (!parser.isSet(noMemoryOption)) {
             measureMemory(bench);
+            // The system takes back what the grids held before anything is timed.
+            QThread::sleep(3);
+        }
         out << "ms per run, min / median / max; ratio: client median / raw median\n";
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QStringLiteral("statement"), -48)

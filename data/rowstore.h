@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -178,11 +179,19 @@ private:
         std::memcpy(&head, utf8, size_t(std::min<qsizetype>(length, 8)));
         return head;
     }
+    // Where a text's word is looked for first: its head and length mixed
+    // into one of 64 slots. Two words may share a slot (the later one is
+    // found by going through them all).
+    static int slotOf(quint64 head, qsizetype length)
+    {
+        return int(((head ^ quint64(length)) * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
     struct ColumnWords
     {
         quint16 ids[WordsPerColumn];
         quint64 heads[WordsPerColumn];
         quint8 lengths[WordsPerColumn];
+        quint8 bySlot[64] = {}; // a word's place among them + 1, 0 for none
         int count = 0;
         bool off = false; // its texts do not repeat: not looked up any more
         int hits = 0;
@@ -194,13 +203,22 @@ private:
         if (words.off)
             return false;
         const quint64 head = headOf(utf8, length);
-        for (int i = 0; i < words.count; ++i) {
-            if (words.lengths[i] != length || words.heads[i] != head)
-                continue;
-            if (length > 8 && std::memcmp(m_words[words.ids[i]].constData() + 8, utf8 + 8, size_t(length - 8)) != 0)
-                continue;
+        const auto isWord = [&](int i) {
+            return words.lengths[i] == length && words.heads[i] == head &&
+                   (length <= 8 ||
+                    std::memcmp(m_words[words.ids[i]].constData() + 8, utf8 + 8, size_t(length - 8)) == 0);
+        };
+        const int slot = slotOf(head, length);
+        int found = words.bySlot[slot] - 1;
+        if (found < 0 || !isWord(found)) {
+            found = -1;
+            for (int i = 0; i < words.count && found < 0; ++i)
+                if (isWord(i))
+                    found = i;
+        }
+        if (found >= 0) {
             ++words.hits;
-            addWordNumber(words.ids[i]);
+            addWordNumber(words.ids[found]);
             return true;
         }
         if (words.count == WordsPerColumn || m_words.size() >= MaxWords) {
@@ -216,6 +234,8 @@ private:
         words.ids[words.count] = id;
         words.heads[words.count] = head;
         words.lengths[words.count] = quint8(length);
+        if (words.bySlot[slot] == 0)
+            words.bySlot[slot] = quint8(words.count + 1);
         ++words.count;
         addWordNumber(id);
         return true;
@@ -251,14 +271,22 @@ private:
     }
     void addShortInteger(Tag tag, qint64 value)
     {
-        int bytes = 1;
-        while (bytes < 8 && (value >> (8 * bytes - 1)) != 0 && (value >> (8 * bytes - 1)) != -1)
-            ++bytes;
-        char *p = room(1 + bytes);
-        *p = char(tag | bytes);
+        // The bits that matter, the sign's included, in whole bytes.
+        const int bytes = std::max(1, (64 - __builtin_clrsbll(value) + 7) / 8);
         const quint64 bits = quint64(value);
-        for (int i = 0; i < bytes; ++i)
-            p[1 + i] = char(quint8(bits >> (8 * i)));
+        if constexpr (std::endian::native == std::endian::little) {
+            // All eight bytes written at once, the cursor then put back
+            // after the ones kept.
+            char *p = room(1 + sizeof bits);
+            *p = char(tag | bytes);
+            std::memcpy(p + 1, &bits, sizeof bits);
+            m_cursor -= qsizetype(sizeof bits) - bytes;
+        } else {
+            char *p = room(1 + bytes);
+            *p = char(tag | bytes);
+            for (int i = 0; i < bytes; ++i)
+                p[1 + i] = char(quint8(bits >> (8 * i)));
+        }
     }
     void addLongText(const char *utf8, qsizetype length);
     QVariant readCell(const char *&p, bool wanted) const;
