@@ -112,6 +112,10 @@ QVariant RowStore::readCell(const char *&p, bool wanted) const
         const qint64 v = shortInteger(p, bytes);
         return wanted ? QVariant(double(v)) : QVariant();
     }
+    case Cents: {
+        const qint64 v = shortInteger(p, bytes);
+        return wanted ? QVariant(fromCents(v)) : QVariant();
+    }
     default:
         break;
     }

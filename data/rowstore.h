@@ -103,6 +103,16 @@ public:
             addShortInteger(WholeDouble, qint64(value));
             return;
         }
+        // And most others are whole cents: kept as that number of cents when
+        // it gives back this very double.
+        if (value != 0 && std::fabs(value) < 1e13) {
+            const double scaled = value * 100;
+            const auto cents = qint64(scaled + (scaled < 0 ? -0.5 : 0.5)); // nearest, without a call
+            if (fromCents(cents) == value) {
+                addShortInteger(Cents, cents);
+                return;
+            }
+        }
         char *p = room(1 + sizeof value);
         *p = Double;
         std::memcpy(p + 1, &value, sizeof value);
@@ -158,8 +168,10 @@ private:
         Word1 = 6, // a word of the store: its number in one byte
         Word2 = 7, // in two bytes
         Integer = 0x10,
-        WholeDouble = 0x20
+        WholeDouble = 0x20,
+        Cents = 0x30 // a double kept as its number of hundredths
     };
+    static double fromCents(qint64 cents) { return double(cents) / 100; }
     static constexpr qsizetype WallClockLength = 19;
     bool addWallClock(const char *text);
     // A column's short texts that repeat (a fee name, a payment method, an

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QRandomGenerator>
 #include <QTest>
+#include <bit>
 
 #include <cmath>
 #include <limits>
@@ -46,6 +47,42 @@ private slots:
         // Minus zero keeps its sign.
         store.append({QVariant(-0.0)});
         QVERIFY(std::signbit(store.cell(2, 0).toDouble()));
+    }
+
+    // Amounts are mostly whole cents and kept in a few bytes as such: every
+    // double comes back to the bit, cents or not.
+    void doublesComeBackToTheBit()
+    {
+        QList<double> values = {26.72,
+                                0.29,
+                                -0.01,
+                                0.3,
+                                0.1 + 0.2,
+                                1.005,
+                                4.35,
+                                123456789012.34,
+                                -99999999999.99,
+                                9999999999999.99,
+                                1e13 + 0.5,
+                                0.001,
+                                1e-300,
+                                -4.9e-324};
+        QRandomGenerator random(20261214);
+        for (int i = 0; i < 100000; ++i) {
+            const auto cents = qint64(random.bounded(2000000000)) - 1000000000;
+            quint64 bits = random.generate64();
+            if ((bits >> 52 & 0x7ff) == 0x7ff) // no infinities or NaNs
+                bits &= ~(quint64(1) << 62);
+            values << double(cents) / 100 << random.generateDouble() * 1e6 << std::bit_cast<double>(bits);
+        }
+        RowStore store;
+        for (double v : values)
+            store.append({QVariant(v)});
+        for (int r = 0; r < values.size(); ++r) {
+            const QVariant back = store.cell(r, 0);
+            QCOMPARE(back.metaType().id(), int(QMetaType::Double));
+            QCOMPARE(std::bit_cast<quint64>(back.toDouble()), std::bit_cast<quint64>(values[r]));
+        }
     }
 
     // A column's repeating short texts are kept once as words, up to 16 per
