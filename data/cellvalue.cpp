@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <libpq-fe.h>
@@ -83,14 +84,17 @@ template <typename T> bool wholeNumber(const char *text, qsizetype length, T *va
     return error == std::errc() && end == text + length;
 }
 
-// A plain decimal ("1620", "-12.35") of at most 15 digits, exactly as
-// from_chars reads it: its digits as an integer (exact in a double) divided
-// by a power of ten (exact up to 10^22) is one correctly rounded operation.
-// Anything else (exponents, more digits, signs but '-') is left to from_chars.
-bool plainDecimal(const char *text, qsizetype length, double *value)
+// A plain decimal ("1620", "-12.35") of at most 15 digits: its digits as
+// one integer, how many of them follow the point and its sign. Anything
+// else (exponents, more digits, signs but '-') is left to from_chars.
+struct PlainDecimal
 {
-    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    qint64 digits = 0;
+    int decimals = 0;
+    bool negative = false;
+};
+bool plainDecimalParts(const char *text, qsizetype length, PlainDecimal *parts)
+{
     const char *p = text;
     const char *const end = text + length;
     const bool negative = p < end && *p == '-';
@@ -114,8 +118,47 @@ bool plainDecimal(const char *text, qsizetype length, double *value)
     }
     if (count == 0)
         return false;
-    const double magnitude = decimals > 0 ? double(digits) / Powers[decimals] : double(digits);
-    *value = negative ? -magnitude : magnitude;
+    *parts = {digits, std::max(decimals, 0), negative};
+    return true;
+}
+
+// Its value exactly as from_chars reads it: the digits (exact in a double)
+// divided by a power of ten (exact up to 10^22) is one correctly rounded
+// operation.
+double valueOf(const PlainDecimal &parts)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = parts.decimals > 0 ? double(parts.digits) / Powers[parts.decimals] : double(parts.digits);
+    return parts.negative ? -magnitude : magnitude;
+}
+
+bool plainDecimal(const char *text, qsizetype length, double *value)
+{
+    PlainDecimal parts;
+    if (!plainDecimalParts(text, length, &parts))
+        return false;
+    *value = valueOf(parts);
+    return true;
+}
+
+// A plain integer ("42", "-7") of at most 18 digits, read without from_chars.
+bool plainInteger(const char *text, qsizetype length, qint64 *value)
+{
+    const char *p = text;
+    const char *const end = text + length;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    if (p == end || end - p > 18)
+        return false;
+    qint64 digits = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        digits = digits * 10 + (*p - '0');
+    }
+    *value = negative ? -digits : digits;
     return true;
 }
 
@@ -170,16 +213,25 @@ void storeText(RowStore &store, const char *text, qsizetype length, schema::Kind
     switch (kind) {
     case schema::Kind::Integer: {
         qint64 value = 0;
-        if (wholeNumber(text, length, &value)) {
+        if (plainInteger(text, length, &value) || wholeNumber(text, length, &value)) {
             store.addInteger(value);
             return;
         }
         break;
     }
     case schema::Kind::Decimal: {
-        double value = 0;
-        if (plainDecimal(text, length, &value)) {
-            store.addDouble(value);
+        PlainDecimal parts;
+        if (plainDecimalParts(text, length, &parts)) {
+            // Whole cents (most amounts) go in as such, without a division:
+            // what addDouble() keeps for the same value. Minus zero keeps its
+            // sign as a double.
+            if (parts.decimals <= 2 && parts.digits != 0 && parts.digits < (qint64(1) << 53) / 100) {
+                static constexpr qint64 ToCents[] = {100, 10, 1};
+                const qint64 cents = parts.digits * ToCents[parts.decimals];
+                store.addCents(parts.negative ? -cents : cents);
+            } else {
+                store.addDouble(valueOf(parts));
+            }
             return;
         }
         break;

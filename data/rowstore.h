@@ -117,6 +117,24 @@ public:
         *p = Double;
         std::memcpy(p + 1, &value, sizeof value);
     }
+    // The double cents / 100 (read back as that), for a text that gave the
+    // amount in cents; kept as addDouble() would keep it. Not for zero,
+    // whose sign only a double holds.
+    void addCents(qint64 cents)
+    {
+        const qint64 whole = cents / 100;
+        if (whole * 100 == cents && whole >= -2147483648LL && whole <= 2147483647LL) {
+            ++m_column;
+            addShortInteger(WholeDouble, whole);
+            return;
+        }
+        if (cents <= -(qint64(1) << 53) || cents >= (qint64(1) << 53)) {
+            addDouble(fromCents(cents));
+            return;
+        }
+        ++m_column;
+        addShortInteger(Cents, cents);
+    }
     void addText(const char *utf8, qsizetype length)
     {
         const int column = m_column++;
