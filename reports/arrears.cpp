@@ -150,15 +150,19 @@ Row rowAt(const DataSet &rows, int index, const Prices &prices)
 
 struct TotalsRun::Pricing
 {
-    explicit Pricing(const DataSet &rows, const Prices &prices) : columns(rows)
+    explicit Pricing(const DataSet &rows, const Prices &prices)
     {
+        const Columns columns(rows);
+        item = columns.item;
+        area = columns.area;
+        months = columns.months;
         double price = 0;
         if (textutil::parseNumber(prices.residential, &price))
             residential = price;
         if (textutil::parseNumber(prices.commercial, &price))
             commercial = price;
     }
-    Columns columns;
+    int item = -1, area = -1, months = -1; // the list's columns
     std::optional<double> residential, commercial;
 };
 
@@ -166,17 +170,16 @@ struct TotalsRun::Pricing
 // same unit price, area and months, the same amount to the cent.
 void TotalsRun::price(int index, const Pricing &pricing)
 {
-    const Columns &c = pricing.columns;
-    const bool commercial = m_rows.textAt(index, c.item) == Commercial;
+    const bool commercial = m_rows.textAt(index, pricing.item) == Commercial;
     const std::optional<double> &unitPrice = commercial ? pricing.commercial : pricing.residential;
-    const QString area = m_rows.textAt(index, c.area);
+    const QString area = m_rows.textAt(index, pricing.area);
     double squareMetres = 0;
     if (!unitPrice || (!textutil::trim(area).isEmpty() && !textutil::parseNumber(area, &squareMetres))) {
         const Row row = rowAt(m_rows, index, m_prices);
         throw DbError(QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
                           .arg(commercial ? Commercial : Residential, row.unitPrice, row.room));
     }
-    const int months = m_rows.textAt(index, c.months).toInt();
+    const int months = m_rows.textAt(index, pricing.months).toInt();
     const double amount = pricing::propertyFee(*unitPrice, squareMetres, months);
     // Below 10^13 a two-decimal amount is its cents exactly; past that (no
     // fee of a flat) it goes through the text the grid shows.
