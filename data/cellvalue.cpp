@@ -162,6 +162,12 @@ bool plainInteger(const char *text, qsizetype length, qint64 *value)
     return true;
 }
 
+// An integer as the engines write one: the plain ones without from_chars.
+bool integerText(const char *text, qsizetype length, qint64 *value)
+{
+    return plainInteger(text, length, value) || wholeNumber(text, length, value);
+}
+
 } // namespace
 
 bool isWallClock(const char *p, qsizetype length)
@@ -181,7 +187,7 @@ ParsedText parseText(const char *text, qsizetype length, schema::Kind kind)
     switch (kind) {
     case schema::Kind::Integer: {
         double d = 0;
-        if (wholeNumber(text, length, &parsed.integer)) {
+        if (integerText(text, length, &parsed.integer)) {
             parsed.is = ParsedText::Is::Integer;
         } else if (wholeNumber(text, length, &d)) {
             parsed.is = ParsedText::Is::Integer;
@@ -213,7 +219,7 @@ void storeText(RowStore &store, const char *text, qsizetype length, schema::Kind
     switch (kind) {
     case schema::Kind::Integer: {
         qint64 value = 0;
-        if (plainInteger(text, length, &value) || wholeNumber(text, length, &value)) {
+        if (integerText(text, length, &value)) {
             store.addInteger(value);
             return;
         }

@@ -115,16 +115,13 @@ struct Columns
     int room, name, mobile, area, paidUntil, item, months;
 };
 
-// The amount by the fee dialog's rule; false when the unit price is no number.
-bool amountOf(const QString &unitPrice, const QString &area, int months, double *amount)
+// The amount by the fee dialog's rule; false when the area is no number.
+bool amountFor(double unitPrice, const QString &area, int months, double *amount)
 {
-    double price = 0;
-    if (!textutil::parseNumber(unitPrice, &price))
-        return false;
     double squareMetres = 0;
     if (!textutil::trim(area).isEmpty() && !textutil::parseNumber(area, &squareMetres))
         return false;
-    *amount = pricing::propertyFee(price, squareMetres, months);
+    *amount = pricing::propertyFee(unitPrice, squareMetres, months);
     return true;
 }
 } // namespace
@@ -142,8 +139,8 @@ Row rowAt(const DataSet &rows, int index, const Prices &prices)
     row.kind = commercial ? QStringLiteral("商业") : QStringLiteral("住宅");
     row.unitPrice = commercial ? prices.commercial : prices.residential;
     row.months = rows.textAt(index, c.months).toInt();
-    double amount = 0;
-    if (amountOf(row.unitPrice, row.area, row.months, &amount))
+    double price = 0, amount = 0;
+    if (textutil::parseNumber(row.unitPrice, &price) && amountFor(price, row.area, row.months, &amount))
         row.amount = textutil::fixed2(amount);
     return row;
 }
@@ -172,15 +169,13 @@ void TotalsRun::price(int index, const Pricing &pricing)
 {
     const bool commercial = m_rows.textAt(index, pricing.item) == Commercial;
     const std::optional<double> &unitPrice = commercial ? pricing.commercial : pricing.residential;
-    const QString area = m_rows.textAt(index, pricing.area);
-    double squareMetres = 0;
-    if (!unitPrice || (!textutil::trim(area).isEmpty() && !textutil::parseNumber(area, &squareMetres))) {
+    const int months = m_rows.textAt(index, pricing.months).toInt();
+    double amount = 0;
+    if (!unitPrice || !amountFor(*unitPrice, m_rows.textAt(index, pricing.area), months, &amount)) {
         const Row row = rowAt(m_rows, index, m_prices);
         throw DbError(QStringLiteral("费用“%1”的单价“%2”不是数字,无法计算%3的欠费金额")
                           .arg(commercial ? Commercial : Residential, row.unitPrice, row.room));
     }
-    const int months = m_rows.textAt(index, pricing.months).toInt();
-    const double amount = pricing::propertyFee(*unitPrice, squareMetres, months);
     // Below 10^13 a two-decimal amount is its cents exactly; past that (no
     // fee of a flat) it goes through the text the grid shows.
     if (std::fabs(amount) < 1e13)
