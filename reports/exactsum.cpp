@@ -106,18 +106,27 @@ void ExactSum::addDouble(double value)
     }
     // Fast path: a whole number, or one with no more decimals than seen so
     // far. r / 10^s rounds correctly to a double; if that double is the value
-    // and r has at most 15 digits, r / 10^s is the value's 15-digit decimal.
-    for (int s = 0; s <= std::min(m_scale, 6); ++s) {
-        static const double tens[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6};
+    // and r has at most 15 digits, r / 10^s is the value's 15-digit decimal
+    // (two decimals of 15 digits never round to the same double, so any
+    // such s gives the same decimal). The sum's own decimals are tried
+    // first: after the first amount with cents, nearly every line has them.
+    static const double tens[] = {1, 10, 100, 1000, 1e4, 1e5, 1e6};
+    const int most = std::min(m_scale, 6);
+    const auto addAt = [&](int s) {
         const double scaled = value * tens[s];
         if (std::fabs(scaled) >= 1e15)
-            break;
+            return false;
         const double r = std::nearbyint(scaled);
-        if (r / tens[s] == value) {
-            addScaled(static_cast<long long>(r), s);
+        if (r / tens[s] != value)
+            return false;
+        addScaled(static_cast<long long>(r), s);
+        return true;
+    };
+    if (addAt(most))
+        return;
+    for (int s = 0; s < most; ++s)
+        if (addAt(s))
             return;
-        }
-    }
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", value);
     __int128 mantissa;

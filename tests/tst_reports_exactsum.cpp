@@ -22,6 +22,10 @@ private slots:
         QTest::newRow("negative back to zero") << QList<double>{12.35, -12.35} << "0";
         QTest::newRow("below zero") << QList<double>{0.1, -0.35} << "-0.25";
         QTest::newRow("fifteen digits") << QList<double>{123456789012.345, 0.005} << "123456789012.35";
+        // After cents, an amount is tried at the sum's decimals first: one
+        // too long for them at that scale is read with fewer.
+        QTest::newRow("cents, then fourteen digits")
+            << QList<double>{0.01, 12345678901234.0, 0.1, 7} << "12345678901241.11";
         QTest::newRow("small exponent") << QList<double>{1e-7, 2e-7} << "0.0000003";
     }
     void addsDoublesAsTheirDecimals()
