@@ -14,6 +14,7 @@
 #include "bench/processmemory.h"
 #include "data/desksession.h"
 #include "data/dberror.h"
+#include "data/keptmemory.h"
 #include "reports/arrearswindow.h"
 #include "reports/chargedetailswindow.h"
 #include "reports/collectionstatswindow.h"
@@ -181,6 +182,7 @@ void closeWindow(FormDialog *w)
     delete w;
     QCoreApplication::processEvents();
     malloc_trim(0);
+    keptmemory::giveBackAll(); // each window's memory is its own
 }
 
 Run measureOnce(const Case &c, bool toTheEnd, double *endMs, double *endPeakMb, int *endRows)

@@ -16,6 +16,7 @@
 #include "bench/processmemory.h"
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/keptmemory.h"
 #include "data/dberror.h"
 #include "data/dbsetup.h"
 #include "data/rowstore.h"
@@ -710,14 +711,23 @@ void measureFreshMemory()
         }
         return timer.nsecsElapsed() / 1e6;
     };
+    // Fresh memory each time but the last, whose store fills the blocks the
+    // one before it left kept.
+    keptmemory::giveBackAll();
     const double first = fill();
+    keptmemory::giveBackAll();
     const double again = fill();
+    keptmemory::giveBackAll();
     QThread::sleep(3);
     const double idle = fill();
-    out << QStringLiteral("2 million rows of 8 integers stored: %1 ms, at once again %2 ms, after 3 s idle %3 ms\n")
+    const double kept = fill();
+    keptmemory::giveBackAll();
+    out << QStringLiteral("2 million rows of 8 integers stored: %1 ms, at once again %2 ms, after 3 s idle %3 ms, "
+                          "in the blocks the last store left kept %4 ms\n")
                .arg(first, 0, 'f', 1)
                .arg(again, 0, 'f', 1)
-               .arg(idle, 0, 'f', 1);
+               .arg(idle, 0, 'f', 1)
+               .arg(kept, 0, 'f', 1);
 }
 
 // Peak memory with the biggest grids showing their first pages, as windows
@@ -744,6 +754,9 @@ void measureMemory(Bench &bench)
                 grid->fetchMore();
         out << memoryLine(QStringLiteral("and log, receivables, owners, daily report: 10 pages each")) << "\n";
     }
+    // What closed grids left kept for the next goes back at once here: each
+    // figure below is that of one grid alone.
+    keptmemory::giveBackAll();
     out << memoryLine(QStringLiteral("all closed")) << "\n";
 
     // One window at a time, its grid scrolled to the very end: every row
@@ -758,6 +771,7 @@ void measureMemory(Bench &bench)
         {QStringLiteral("daily report, a month's lines"), dailyListSql(0)},
     };
     for (const auto &[name, sql] : grids) {
+        keptmemory::giveBackAll();
         const double before = statusKb("VmRSS:") / 1024.0;
         resetPeak();
         {

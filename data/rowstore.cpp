@@ -1,5 +1,7 @@
 #include "data/rowstore.h"
 
+#include "data/keptmemory.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -203,12 +205,16 @@ void prefault(void *data, size_t bytes)
 }
 
 // Memory of a huge page or more is mapped, not taken from the heap: a closed
-// grid's rows go back to the system at once (the heap keeps freed blocks as
-// the process's own). Aligned to a huge page, so that the kernel can back it
+// grid's rows go back to the system within seconds (keptmemory.h), where the
+// heap would keep freed blocks as the process's own. Aligned to a huge page, so that the kernel can back it
 // with them: a page more is mapped and its ends given back. nullptr when the
 // system has no more.
 char *mapHuge(size_t bytes)
 {
+    static_assert(size_t(HugePage) == keptmemory::BlockBytes);
+    if (bytes == size_t(HugePage))
+        if (char *kept = keptmemory::take())
+            return kept;
     const size_t length = bytes + size_t(HugePage);
     void *mapped = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -227,9 +233,12 @@ char *mapHuge(size_t bytes)
     return base + head;
 }
 
-// Gives back memory taken by mapHuge() (a huge page or more) or the heap.
+// Gives back memory taken by mapHuge() (a huge page or more, a block of one
+// huge page kept a moment for the next store) or the heap.
 void giveBack(void *data, size_t bytes)
 {
+    if (bytes == size_t(HugePage) && keptmemory::keep(static_cast<char *>(data)))
+        return;
     if (bytes >= size_t(HugePage))
         munmap(data, bytes);
     else

@@ -3,6 +3,7 @@
 // long texts, rows of many cells).
 #include "fixtures.h"
 
+#include "data/keptmemory.h"
 #include "data/rowstore.h"
 
 #include <QDate>
@@ -251,6 +252,43 @@ private slots:
         QCOMPARE(moved.size(), 0);
         moved.append({QVariant(qint64(7))});
         QCOMPARE(moved.cell(0, 0), QVariant(qint64(7)));
+    }
+
+    // A closed store's big blocks are kept for the next one, still holding
+    // the old rows' bytes: the next store's rows read back as stored; what
+    // is kept stays under its bound and goes back to the system on its own.
+    void keptBlocksServeTheNextStore()
+    {
+        keptmemory::giveBackAll();
+        const QByteArray old(60000, 'o');
+        {
+            RowStore first;
+            for (int i = 0; i < 1500; ++i) { // about 90 MB: more than is ever kept
+                first.beginRow(1);
+                first.addText(old.constData(), old.size());
+                first.endRow();
+            }
+        }
+        const std::size_t kept = keptmemory::keptBytes();
+        QVERIFY(kept > 0);
+        QCOMPARE(kept, keptmemory::MostKeptBytes);
+
+        RowStore next;
+        constexpr int Rows = 300000;
+        for (int i = 0; i < Rows; ++i) {
+            next.beginRow(3);
+            next.addInteger(i);
+            next.addNull();
+            next.addText("新", 3);
+            next.endRow();
+        }
+        QVERIFY(keptmemory::keptBytes() < kept); // it took some of them
+        for (int row = 0; row < Rows; row += 7) {
+            QCOMPARE(next.cell(row, 0), QVariant(qint64(row)));
+            QVERIFY(next.cell(row, 1).isNull());
+            QCOMPARE(next.cell(row, 2), QVariant(QStringLiteral("新")));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(keptmemory::keptBytes(), std::size_t(0), keptmemory::KeepForMs * 3);
     }
 
     // Random appends, replacements and removals against a plain copy.
