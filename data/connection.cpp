@@ -3,6 +3,7 @@
 #include "data/inifile.h"
 
 #include "data/dberror.h"
+#include "data/postgresreader.h"
 #include "data/errortext.h"
 #include "data/serverwait.h"
 #include "data/sqlitebackup.h"
@@ -226,6 +227,8 @@ void Connection::removeReconnectStep(const void *owner)
 void Connection::exec(const QString &sql)
 {
     beforeStatement();
+    if (postgresreader::execute(*this, sql, "Unable to create query"))
+        return;
     QSqlQuery query(database());
     query.setForwardOnly(true);
     bool ran = false;
@@ -252,6 +255,8 @@ void Connection::setUpStatement(const QString &sql, const QString &expected)
 int Connection::execCount(const QString &sql)
 {
     beforeStatement();
+    if (auto done = postgresreader::execute(*this, sql, "Unable to create query"))
+        return done->affected;
     QSqlQuery query(database());
     bool ran = false;
     wait([&] { ran = query.exec(sql); });
@@ -263,6 +268,10 @@ int Connection::execCount(const QString &sql)
 void Connection::begin()
 {
     beforeStatement();
+    if (postgresreader::execute(*this, QStringLiteral("BEGIN"), "Could not begin transaction")) {
+        ++m_transactionDepth;
+        return;
+    }
     QSqlDatabase db = database();
     bool begun = false;
     wait([&] { begun = db.transaction(); });
@@ -275,6 +284,13 @@ void Connection::commit()
 {
     beforeStatement();
     m_transactionDepth = 0;
+    if (auto done = postgresreader::execute(*this, QStringLiteral("COMMIT"), "Could not commit transaction")) {
+        // A transaction that failed earlier ends in a rollback, which the
+        // server reports as such rather than as an error.
+        if (done->status == "ROLLBACK")
+            throw DbError(QStringLiteral("QPSQL: Could not commit transaction"));
+        return;
+    }
     QSqlDatabase db = database();
     bool committed = false;
     wait([&] { committed = db.commit(); });
@@ -292,7 +308,8 @@ void Connection::rollback()
     }
     QSqlDatabase db = database();
     try {
-        wait([&] { db.rollback(); });
+        if (!postgresreader::execute(*this, QStringLiteral("ROLLBACK"), "Could not rollback transaction"))
+            wait([&] { db.rollback(); });
     } catch (const DbError &) {
         // Only when a hook's repaint started a statement: the server rolls
         // back what the session leaves unfinished.

@@ -151,7 +151,67 @@ private:
     QString m_error;
 };
 
+// A returned cell as Qt's driver gives it, but for date-times, which stay
+// their text (the wall clock, without any zone conversion).
+QVariant driverValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const QByteArray text(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+    switch (driverType(PQftype(result, column))) {
+    case QMetaType::Bool:
+        return text == "t";
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return text.toLongLong();
+    case QMetaType::Double:
+        return text.toDouble();
+    default:
+        return QString::fromUtf8(text);
+    }
+}
+
 } // namespace
+
+std::optional<Executed> execute(Connection &connection, const QString &sql, const char *what)
+{
+    PGconn *pg = connection.postgresHandle();
+    if (!pg)
+        return std::nullopt;
+    if (!PQsendQuery(pg, sql.toUtf8().constData()))
+        throw DbError(errorText(pg, nullptr, what));
+    Executed done;
+    QString error;
+    bool first = true;
+    // Every result is read, to the session's end, before anything is thrown:
+    // the session stays in step for the next statement.
+    for (;;) {
+        connection.wait([] {}, Connection::Wait::Fetch);
+        PGresult *result = PQgetResult(pg);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (first) {
+                first = false;
+                done.affected = QByteArray(PQcmdTuples(result)).toInt();
+                done.status = QByteArray(PQcmdStatus(result));
+                if (PQntuples(result) > 0) {
+                    done.firstRow.resize(PQnfields(result));
+                    for (int i = 0; i < done.firstRow.size(); ++i)
+                        done.firstRow[i] = driverValue(result, 0, i);
+                }
+            }
+        } else if (error.isEmpty()) {
+            error = errorText(pg, result, what);
+        }
+        PQclear(result);
+    }
+    if (!error.isEmpty())
+        throw DbError(error);
+    return done;
+}
 
 std::unique_ptr<RowReader> open(Connection &connection, const QString &sql)
 {

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/postgresreader.h"
 #include "data/sqlitereader.h"
 #include "data/textutil.h"
 
@@ -184,6 +185,10 @@ QVector<QVariant> run(Connection &connection, const QString &sql, const QVariant
             }
         }
         connection.beforeStatement();
+        // On the session itself, from this thread: handing each write to the
+        // waiting thread cost two thread wake-ups a statement.
+        if (auto done = postgresreader::execute(connection, text, "Unable to create query"))
+            return done->firstRow;
         QSqlQuery query(connection.database());
         query.setForwardOnly(true);
         return runToEnd(connection, query, text);

@@ -10,6 +10,7 @@
 #include "data/dberror.h"
 #include "data/inifile.h"
 #include "data/schema.h"
+#include "data/textutil.h"
 #include "data/dbsetup.h"
 #include "data/errortext.h"
 
@@ -508,6 +509,36 @@ private slots:
         QVERIFY(reading.fetchedCount() >= int(DataSet::PageRows) && reading.fetchedCount() < 200000);
         nextStatementReadsItsRows();
         QCOMPARE(desk.reconnects(), 1);
+    }
+
+    // On PostgreSQL a statement that failed inside a transaction makes the
+    // server end it with a rollback at the commit, which it reports as a
+    // status, not as an error: the commit must fail, and nothing be kept.
+    void aFailedStatementFailsTheCommit()
+    {
+        if (testdb::engine() != Engine::Postgres)
+            QSKIP("SQLite keeps a transaction going after a failed statement");
+        Connection &desk = deskSession()->connection;
+        auto kept = [&](const QString &content) {
+            DataSet q(desk);
+            q.open("select count(*) as n from log where content=" + textutil::quote(content));
+            return q.asText("n");
+        };
+        {
+            Transaction t(desk);
+            desk.exec("insert into log (content, datetime) values ('before the failure', '2026-12-14 08:00:00')");
+            QVERIFY_THROWS_EXCEPTION(DbError, desk.exec("select * from no_such_table"));
+            QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+        }
+        QCOMPARE(kept("before the failure"), QString("0"));
+        {
+            Transaction t(desk);
+            QCOMPARE(desk.execCount("insert into log (content, datetime) values ('the next one', "
+                                    "'2026-12-14 08:01:00')"),
+                     1);
+            t.commit();
+        }
+        QCOMPARE(kept("the next one"), QString("1"));
     }
 
     // A statement beside a result still being read leaves that result as far
