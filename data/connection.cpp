@@ -432,7 +432,11 @@ void Connection::removeOpenStatement(const void *reader)
 
 void Connection::beforeStatement()
 {
-    // First the rest of any result still being read: until then the socket
+    // A statement started while another one waits (from the wait's hook) is
+    // refused before anything is sent: one sent on the session is answered
+    // into the middle of the waiting one's.
+    serverwait::refuseIfBusy();
+    // Then the rest of any result still being read: until then the socket
     // has rows waiting, which would look like a session gone.
     while (!m_pendingReaders.isEmpty()) {
         const auto it = m_pendingReaders.begin();

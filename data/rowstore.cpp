@@ -206,9 +206,9 @@ void prefault(void *data, size_t bytes)
 
 // Memory of a huge page or more is mapped, not taken from the heap: a closed
 // grid's rows go back to the system within seconds (keptmemory.h), where the
-// heap would keep freed blocks as the process's own. Aligned to a huge page, so that the kernel can back it
-// with them: a page more is mapped and its ends given back. nullptr when the
-// system has no more.
+// heap would keep freed blocks as the process's own. Aligned to a huge page,
+// so that the kernel can back it with them: a page more is mapped and its
+// ends given back. nullptr when the system has no more.
 char *mapHuge(size_t bytes)
 {
     static_assert(size_t(HugePage) == keptmemory::BlockBytes);

@@ -160,14 +160,19 @@ bool busy()
     return inFlight;
 }
 
+void refuseIfBusy()
+{
+    if (inFlight)
+        throw DbError(QStringLiteral("数据库连接正忙(上一条语句还在等待服务器),这次操作没有完成。"));
+}
+
 // The wait's timeline, whoever does the waiting (the worker for run()):
 // `answeredBy(deadline)` waits until the call ended (true) or the deadline
 // passed (false); in between come the stages, and the hook's notice past
 // NoticeAfterMs.
 void waitHere(const std::function<bool(Clock::time_point)> &answeredBy, const std::vector<Stage> &stages)
 {
-    if (inFlight)
-        throw DbError(QStringLiteral("数据库连接正忙(上一条语句还在等待服务器),这次操作没有完成。"));
+    refuseIfBusy();
     inFlight = true;
     struct Reset
     {

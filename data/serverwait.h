@@ -52,4 +52,8 @@ void waitHere(const std::function<bool(std::chrono::steady_clock::time_point)> &
 // True while a call is in flight.
 bool busy();
 
+// Throws the DbError of a call made while another one is waiting (from a
+// hook): a statement must not even be sent then.
+void refuseIfBusy();
+
 } // namespace serverwait

@@ -499,6 +499,38 @@ private slots:
         QVERIFY(heard.isEmpty());
     }
 
+    // A statement that something run from the wait's hook starts, on the
+    // waiting session or on another, is refused with the desk's sentence and
+    // never sent; the waiting statement ends as if nothing had happened, and
+    // both sessions take the next statement.
+    void statementFromTheHookIsRefusedUnsent()
+    {
+        if (!pg())
+            QSKIP("PostgreSQL only: SQLite's statements wait for no server");
+        Connection &desk = deskSession()->connection;
+        SideSession side(desk);
+        side.connection().exec("select 1");
+        QStringList refused;
+        serverwait::setHook([&](serverwait::Phase phase) {
+            if (phase != serverwait::Phase::Begin)
+                return;
+            for (Connection *c : {&desk, &side.connection()})
+                try {
+                    c->exec("insert into log (content, datetime) values ('from the hook', '2026-12-14 09:00:00')");
+                } catch (const DbError &e) {
+                    refused << e.message();
+                }
+        });
+        desk.exec("select pg_sleep(1.2)");
+        serverwait::setHook({});
+        QCOMPARE(refused.size(), 2);
+        for (const QString &message : refused)
+            QCOMPARE(message, QString("数据库连接正忙(上一条语句还在等待服务器),这次操作没有完成。"));
+        QCOMPARE(testdb::scalar("select count(*) from log where content='from the hook'"), QString("0"));
+        for (Connection *c : {&desk, &side.connection()})
+            QCOMPARE(c->execCount("insert into log (content, datetime) values ('after', '2026-12-14 09:01:00')"), 1);
+    }
+
     // Calls handed to the worker one after another, quick ones that end
     // while both sides spin and slow ones or pauses past the spin (a side
     // asleep): every call runs once, in order, on the worker, and a call's
